@@ -1,0 +1,18 @@
+#pragma once
+// Colour spaces: device RGB (3 colour components) and device grey (1).
+// Create functions give a reference owned by the caller.
+
+#include <cstddef>
+
+enum class CGColorSpaceModel { monochrome, rgb };
+
+struct CGColorSpace;
+using CGColorSpaceRef = CGColorSpace*;
+
+CGColorSpaceRef CGColorSpaceCreateDeviceRGB();
+CGColorSpaceRef CGColorSpaceCreateDeviceGray();
+CGColorSpaceRef CGColorSpaceRetain(CGColorSpaceRef space);
+void CGColorSpaceRelease(CGColorSpaceRef space);
+CGColorSpaceModel CGColorSpaceGetModel(CGColorSpaceRef space);
+// Colour components, alpha not counted.
+std::size_t CGColorSpaceGetNumberOfComponents(CGColorSpaceRef space);

@@ -1,0 +1,78 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "coregraphics/CGGeometry.h"
+#include "objc/NSObject.h"
+#include "uikit/UIColor.h"
+
+using NSInteger = long;
+
+// A rectangle on screen with subviews. A view owns its subviews and points back
+// to its superview. Layout passes and drawing are sent through the runtime
+// ("layoutSubviews", "drawRect:"), so they can be hooked or overridden.
+class UIView : public NSObject {
+    OBJC_INTERFACE(UIView)
+public:
+    UIView() = default;
+
+    // Two-step creation: alloc(), then an initialiser, which gives the view or null.
+    virtual UIView* init() { return initWithFrame(CGRectZero); }
+    virtual UIView* initWithFrame(CGRect frame);
+
+    CGRect frame() const { return frame_; }
+    // Moves and resizes the view; its bounds take the new size. A new size asks
+    // for a layout pass.
+    virtual void setFrame(CGRect frame);
+    // Origin (0, 0) and the frame's size.
+    CGRect bounds() const { return {{0, 0}, frame_.size}; }
+
+    NSInteger tag() const { return tag_; }
+    void setTag(NSInteger tag) { tag_ = tag; }
+
+    std::shared_ptr<UIColor> backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(std::shared_ptr<UIColor> color);
+
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden) { hidden_ = hidden; }
+
+    UIView* superview() const { return superview_; }
+    const std::vector<std::shared_ptr<UIView>>& subviews() const { return subviews_; }
+    // Adds the view on top of the others, taking it from its former superview.
+    void addSubview(std::shared_ptr<UIView> view);
+    void removeFromSuperview();
+    // Moves a subview behind all others (index 0).
+    void sendSubviewToBack(UIView* view);
+    void bringSubviewToFront(UIView* view);
+    // This view if it has the tag, else the first descendant that has, depth first.
+    UIView* viewWithTag(NSInteger tag);
+
+    // Lays out this view and then its subviews, each through a "layoutSubviews"
+    // message, where a layout was asked for.
+    void setNeedsLayout() { needsLayout_ = true; }
+    bool needsLayout() const { return needsLayout_; }
+    void layoutIfNeeded();
+    virtual void layoutSubviews() {}
+
+    // Asks for the view's content to be drawn again before it is next shown.
+    void setNeedsDisplay();
+    bool needsDisplay() const { return needsDisplay_; }
+    // How often setNeedsDisplay was called on this view.
+    unsigned displayRequestCount() const { return displayRequests_; }
+    // Draws the view's content into the current graphics context. The default draws nothing.
+    virtual void drawRect(CGRect rect) {}
+
+protected:
+    void displayed() { needsDisplay_ = false; }
+
+private:
+    CGRect frame_ = CGRectZero;
+    NSInteger tag_ = 0;
+    std::shared_ptr<UIColor> backgroundColor_;
+    bool hidden_ = false;
+    UIView* superview_ = nullptr;
+    std::vector<std::shared_ptr<UIView>> subviews_;
+    bool needsLayout_ = true;
+    bool needsDisplay_ = true;  // a new view is drawn when it is first shown
+    unsigned displayRequests_ = 0;
+};

@@ -1,0 +1,17 @@
+#pragma once
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "uikit/UIView.h"
+
+// A view and its subviews as text or JSON: class, frame, tag, and the last
+// reading of views that have one.
+class ViewTree {
+public:
+    // One line per view, indented by depth:
+    //   UIStatusBar frame=(0, 0, 320, 20) tag=0
+    //     QuorvelView frame=(0, 0, 320, 2) tag=6891 lastReading=0.57
+    static std::string text(const UIView& root);
+    // {"class", "frame": [x, y, width, height], "tag", "subviews": [...], "lastReading"}
+    static nlohmann::ordered_json json(const UIView& root);
+};

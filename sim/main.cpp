@@ -1,0 +1,121 @@
+// quorvel-sim: makes and drives a simulated device.
+//
+//   quorvel-sim init     [--device DIR]
+//   quorvel-sim battery  [--device DIR] (--current N --max M | --none | --host)
+//   quorvel-sim views    [--device DIR] [--width W] [--height H] [--passes N] [--resize W2] [--json]
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+#include "Device.h"
+#include "HomeScreenHost.h"
+#include "ViewTree.h"
+
+namespace {
+
+struct Options {
+    std::string device = Device::defaultFolder().string();
+    // battery
+    std::optional<long long> current, maximum;
+    bool none = false, host = false;
+    // views
+    double width = 320, height = 20;
+    int passes = 1;
+    std::optional<double> resize;
+    bool json = false;
+};
+
+void addDeviceOption(CLI::App* command, Options& options) {
+    command->add_option("--device", options.device, "the device folder")->capture_default_str();
+}
+
+int runInit(const Options& options) {
+    Device device = Device::initialize(options.device);
+    std::cout << "device ready at " << device.root().string() << '\n';
+    return 0;
+}
+
+int runBattery(const Options& options) {
+    Device device = Device::open(options.device);
+    if (options.none) {
+        device.removePowerSources();
+        std::cout << "the device has no power source\n";
+    } else if (options.host) {
+        device.useHostPowerSupply();
+        std::cout << "the device uses this machine's /sys/class/power_supply\n";
+    } else {
+        device.setBattery(*options.current, *options.maximum);
+        std::cout << "battery at " << *options.current << " of " << *options.maximum << '\n';
+    }
+    return 0;
+}
+
+int runViews(const Options& options) {
+    Device device = Device::open(options.device);
+    HomeScreenHost host(device);
+    auto statusBar = host.makeStatusBar(CGSizeMake(options.width, options.height), false);
+    for (int i = 0; i < options.passes; ++i) HomeScreenHost::layoutPass(*statusBar);
+    if (options.resize) {
+        CGRect frame = statusBar->frame();
+        frame.size.width = *options.resize;
+        statusBar->setFrame(frame);
+        HomeScreenHost::layoutPass(*statusBar);
+    }
+    if (options.json)
+        std::cout << ViewTree::json(*statusBar).dump(2) << '\n';
+    else
+        std::cout << ViewTree::text(*statusBar);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Makes and drives a simulated device with Quorvel installed."};
+    app.require_subcommand(1);
+    Options options;
+
+    auto* init = app.add_subcommand("init", "make or refresh a device folder with the tweak library installed");
+    addDeviceOption(init, options);
+
+    auto* battery = app.add_subcommand("battery", "set the simulated battery");
+    addDeviceOption(battery, options);
+    auto* current = battery->add_option("--current", options.current, "current charge")->check(CLI::NonNegativeNumber);
+    auto* maximum = battery->add_option("--max", options.maximum, "full charge")->check(CLI::NonNegativeNumber);
+    current->needs(maximum);
+    maximum->needs(current);
+    auto* none = battery->add_flag("--none", options.none, "remove every power source");
+    auto* host = battery->add_flag("--host", options.host, "use this machine's power supply");
+    none->excludes(current)->excludes(host);
+    host->excludes(current);
+    battery->callback([&] {
+        if (!options.none && !options.host && !options.current)
+            throw CLI::RequiredError("one of --current N --max M, --none or --host");
+    });
+
+    auto* views = app.add_subcommand("views", "lay out a status bar as the home screen and print its views");
+    addDeviceOption(views, options);
+    views->add_option("--width", options.width, "status bar width")->check(CLI::PositiveNumber)->capture_default_str();
+    views->add_option("--height", options.height, "status bar height")->check(CLI::PositiveNumber)->capture_default_str();
+    views->add_option("--passes", options.passes, "layout passes")->check(CLI::Range(0, 1000))->capture_default_str();
+    views->add_option("--resize", options.resize, "one more pass at this width")->check(CLI::PositiveNumber);
+    views->add_flag("--json", options.json, "print JSON");
+
+    try {
+        app.parse(argc, argv);
+        if (init->parsed()) return runInit(options);
+        if (battery->parsed()) return runBattery(options);
+        if (views->parsed()) return runViews(options);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    } catch (const Device::Error& e) {
+        std::cerr << "quorvel-sim: " << e.what() << '\n';
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "quorvel-sim: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,79 @@
+#include "QuorvelView.h"
+
+#include <memory>
+
+#include "foundation/NSLog.h"
+#include "foundation/NSTimer.h"
+#include "iokit/IOPowerSources.h"
+
+OBJC_IMPLEMENTATION(QuorvelView, UIView,
+                    {"batteryLevelChanged", objc::method<&QuorvelView::batteryLevelChanged>()})
+// Hosts and tools read the last reading by name, as the runtime offers any field.
+[[maybe_unused]] static const bool lastReadingIvar =
+    class_addIvar(QuorvelView::classObject(), "lastReading", objc::ivar(&QuorvelView::lastReading));
+
+namespace {
+
+struct CFReleaser {
+    void operator()(CFTypeRef object) const { CFRelease(object); }
+};
+template <class T>
+using CFHolder = std::unique_ptr<std::remove_pointer_t<T>, CFReleaser>;
+
+// The capacity under the key; 0 when it is missing or not a number.
+int32_t capacity(CFDictionaryRef description, const char* key) {
+    int32_t value = 0;
+    CFTypeRef number = CFDictionaryGetValue(description, CFStringMakeConstantString(key));
+    if (CFGetTypeID(number) == CFNumberGetTypeID())
+        CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberSInt32Type, &value);
+    return value;
+}
+
+}  // namespace
+
+UIView* QuorvelView::initWithFrame(CGRect frame) {
+    if (!UIView::initWithFrame(frame)) return nullptr;
+    setBackgroundColor(UIColor::clearColor());
+    setup();
+    return this;
+}
+
+void QuorvelView::setup() {
+    lastReading = batteryLevel();
+    NSTimer::scheduledTimerWithTimeInterval(samplingInterval, shared_from_this(), "batteryLevelChanged", nullptr,
+                                            true);
+}
+
+double QuorvelView::batteryLevel() {
+    // Both copies are released on every way out.
+    CFHolder<CFTypeRef> info(IOPSCopyPowerSourcesInfo());
+    CFHolder<CFArrayRef> sources(IOPSCopyPowerSourcesList(info.get()));
+
+    const int32_t count = static_cast<int32_t>(CFArrayGetCount(sources.get()));
+    if (count == 0) {
+        NSLog("Error in CFArrayGetCount");
+        return failedReading;
+    }
+    CFDictionaryRef description = IOPSGetPowerSourceDescription(info.get(), CFArrayGetValueAtIndex(sources.get(), 0));
+    if (!description) {
+        NSLog("Error in IOPSGetPowerSourceDescription");
+        return failedReading;
+    }
+    const int32_t current = capacity(description, kIOPSCurrentCapacityKey);
+    const int32_t maximum = capacity(description, kIOPSMaxCapacityKey);
+    // Without a maximum the fraction would be infinite or not a number, and a
+    // not-a-number reading could never be replaced.
+    if (maximum == 0) return failedReading;
+    return static_cast<double>(current) / static_cast<double>(maximum);
+}
+
+void QuorvelView::batteryLevelChanged() {
+    const double reading = batteryLevel();
+    const double difference = lastReading - reading;
+    if (difference > redrawThreshold || difference < -redrawThreshold) {
+        lastReading = reading;
+        setNeedsDisplay();
+    }
+}
+
+void QuorvelView::drawRect(CGRect rect) {}
