@@ -20,3 +20,9 @@ const CGFloat* CGColorGetComponents(CGColorRef color);
 CGFloat CGColorGetAlpha(CGColorRef color);
 CGColorSpaceRef CGColorGetColorSpace(CGColorRef color);
 bool CGColorEqualToColor(CGColorRef a, CGColorRef b);
+
+// The stand-in's own bridge to Cairo: the colour as red, green, blue and alpha
+// for painting, each limited to 0..1; a grey colour paints with red = green =
+// blue. False for a null colour, a colour of another space, or a component
+// that is not finite.
+bool CGColorGetCairoRGBA(CGColorRef color, double rgba[4]);

@@ -1,6 +1,9 @@
 #include "uikit/UIView.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "uikit/UIGraphics.h"
 
 OBJC_IMPLEMENTATION(UIView, NSObject,
                     {"layoutSubviews", objc::method<&UIView::layoutSubviews>()},
@@ -68,4 +71,51 @@ void UIView::layoutIfNeeded() {
 void UIView::setNeedsDisplay() {
     needsDisplay_ = true;
     ++displayRequests_;
+}
+
+bool UIView::backingStorePixelSize(CGSize size, CGFloat scale, int* width, int* height) {
+    // Rounding noise just above a whole number stays that number: a width of
+    // 0.1 + 0.2 points at scale 10 comes to 3.0000000000000004 and must give 3
+    // pixels, not 4.
+    auto pixels = [scale](CGFloat points) { return std::ceil(points * scale - 1e-6); };
+    const double w = pixels(size.width), h = pixels(size.height);
+    if (!std::isfinite(scale) || !(scale > 0) || !std::isfinite(w) || !std::isfinite(h) || !(w >= 1) || !(h >= 1) ||
+        w > maximumBackingStoreSide || h > maximumBackingStoreSide || w * h > maximumBackingStorePixels)
+        return false;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
+void UIView::displayIfNeeded(CGFloat scale) {
+    const CGRect b = bounds();
+    if (!needsDisplay_ && backingStore_ && backingStoreSize_ == b.size && backingStoreScale_ == scale) return;
+    int width, height;
+    if (!backingStorePixelSize(b.size, scale, &width, &height)) {
+        // Content drawn for another size must not stand in for this one.
+        backingStore_.reset();
+        return;
+    }
+    // A fresh image starts fully transparent.
+    backingStore_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(backingStore_.get()) != CAIRO_STATUS_SUCCESS) {
+        backingStore_.reset();
+        return;
+    }
+    backingStoreSize_ = b.size;
+    backingStoreScale_ = scale;
+
+    cairo_t* cr = cairo_create(backingStore_.get());
+    cairo_scale(cr, scale, scale);
+    // The image is rounded up to whole pixels; the view's content ends at its bounds.
+    cairo_rectangle(cr, 0, 0, b.size.width, b.size.height);
+    cairo_clip(cr);
+    CGContextRef context = CGCairoContextCreate(cr);
+    cairo_destroy(cr);
+    UIGraphicsPushContext(context);
+    objc_msgSend<void, CGRect>(this, "drawRect:", b);
+    UIGraphicsPopContext();
+    CGContextRelease(context);
+    if (backingStore_) cairo_surface_flush(backingStore_.get());
+    displayed();
 }

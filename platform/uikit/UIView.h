@@ -1,4 +1,6 @@
 #pragma once
+#include <cairo.h>
+
 #include <memory>
 #include <vector>
 
@@ -62,6 +64,27 @@ public:
     // Draws the view's content into the current graphics context. The default draws nothing.
     virtual void drawRect(CGRect rect) {}
 
+    // Draws the view into its backing store when it asks for it: when it has no
+    // store yet, after setNeedsDisplay, or when its size or the scale changed. The
+    // store is made afresh, transparent, and the view draws into it through a
+    // "drawRect:" message with its bounds, in points (the current context carries
+    // the scale), clipped to the bounds. A view whose size or scale is not finite,
+    // not above zero or too large for the caps below keeps no store and is not
+    // drawn.
+    void displayIfNeeded(CGFloat scale);
+    // What the view drew last: an ARGB32 image of its bounds at the scale it was
+    // drawn at, owned by the view. Null before the view is first drawn and while
+    // it cannot be.
+    cairo_surface_t* backingStore() const { return backingStore_.get(); }
+
+    // Caps on a backing store, so that a hostile frame can neither crash drawing
+    // nor exhaust memory; a phone screen at 3x is about 4 million pixels.
+    static constexpr int maximumBackingStoreSide = 16384;
+    static constexpr long maximumBackingStorePixels = 1L << 24;  // 64 MiB at 4 bytes a pixel
+    // The pixel size of an image of `size` points at `scale`, rounded up; false
+    // when it is not finite, not above zero or beyond the caps.
+    static bool backingStorePixelSize(CGSize size, CGFloat scale, int* width, int* height);
+
 protected:
     void displayed() { needsDisplay_ = false; }
 
@@ -75,4 +98,11 @@ private:
     bool needsLayout_ = true;
     bool needsDisplay_ = true;  // a new view is drawn when it is first shown
     unsigned displayRequests_ = 0;
+
+    struct SurfaceDestroyer {
+        void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+    };
+    std::unique_ptr<cairo_surface_t, SurfaceDestroyer> backingStore_;
+    CGSize backingStoreSize_;  // the bounds size and scale the store was drawn for
+    CGFloat backingStoreScale_ = 0;
 };

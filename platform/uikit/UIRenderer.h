@@ -1,0 +1,31 @@
+#pragma once
+#include <cairo.h>
+
+#include <filesystem>
+#include <string>
+
+#include "uikit/UIView.h"
+
+// Puts a view tree on screen, or rather into an image: lays it out, draws the
+// views that ask for it into their backing stores, and composites the tree back
+// to front. Each view in turn paints its background colour over its bounds,
+// then its backing store, then its subviews in order; a view is placed at its
+// position relative to the root (whose own origin does not count), subviews are
+// not clipped to their superviews, and hidden views are skipped with their
+// subviews. Where nothing is painted the image stays fully transparent.
+class UIRenderer {
+public:
+    // The layout and display passes alone: every shown view that asks to be
+    // drawn is drawn into its backing store at `scale`.
+    static void display(UIView& root, CGFloat scale);
+
+    // An ARGB32 image of the root's bounds at `scale` (points times scale,
+    // rounded up), owned by the caller (cairo_surface_destroy). Null, with the
+    // reason in *error if given, when the scale is not finite and above zero or
+    // the image would be empty or beyond UIView's backing-store caps.
+    static cairo_surface_t* createImage(UIView& root, CGFloat scale, std::string* error = nullptr);
+
+    // The same image written as a PNG file. False, with the reason in *error if
+    // given, when it cannot be made or written.
+    static bool writePNG(UIView& root, CGFloat scale, const std::filesystem::path& path, std::string* error = nullptr);
+};
