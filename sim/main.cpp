@@ -3,15 +3,19 @@
 //   quorvel-sim init     [--device DIR]
 //   quorvel-sim battery  [--device DIR] (--current N --max M | --none | --host)
 //   quorvel-sim views    [--device DIR] [--width W] [--height H] [--passes N] [--resize W2] [--json]
+//   quorvel-sim shot     [--device DIR] [--width W] [--height H] [--scale S] [--bare] --out FILE.png
+//   quorvel-sim defaults [--device DIR] read [KEY] | write KEY (-bool|-int|-float|-string) VALUE | delete KEY
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
 #include <optional>
 
+#include "DefaultsCommand.h"
 #include "Device.h"
 #include "HomeScreenHost.h"
 #include "ViewTree.h"
+#include "uikit/UIRenderer.h"
 
 namespace {
 
@@ -25,7 +29,14 @@ struct Options {
     int passes = 1;
     std::optional<double> resize;
     bool json = false;
+    // shot
+    double scale = 2;
+    bool bare = false;
+    std::string out;
 };
+
+// Sizes beyond this are no status bar; they would only make huge images.
+constexpr double largestSide = 10000;
 
 void addDeviceOption(CLI::App* command, Options& options) {
     command->add_option("--device", options.device, "the device folder")->capture_default_str();
@@ -70,6 +81,46 @@ int runViews(const Options& options) {
     return 0;
 }
 
+int runShot(const Options& options) {
+    Device device = Device::open(options.device);
+    HomeScreenHost host(device);
+    auto statusBar = host.makeStatusBar(CGSizeMake(options.width, options.height), options.bare);
+    HomeScreenHost::layoutPass(*statusBar);
+    std::string error;
+    if (!UIRenderer::writePNG(*statusBar, options.scale, options.out, &error))
+        throw Device::Error("cannot write " + options.out + ": " + error);
+    std::cout << "wrote " << options.out << '\n';
+    return 0;
+}
+
+// The defaults tool's own syntax ("-bool") is no option syntax, so its words are
+// taken as they come; --device may stand anywhere among them.
+int runDefaults(Options options, std::vector<std::string> words) {
+    for (auto it = words.begin(); it != words.end();) {
+        if (*it == "--device" && it + 1 != words.end()) {
+            options.device = *(it + 1);
+            it = words.erase(it, it + 2);
+        } else if (it->starts_with("--device=")) {
+            options.device = it->substr(9);
+            it = words.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return DefaultsCommand::run(Device::open(options.device), words, std::cout, std::cerr);
+}
+
+void addSizeOptions(CLI::App* command, Options& options) {
+    command->add_option("--width", options.width, "status bar width")
+        ->check(CLI::Range(0.0, largestSide))
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    command->add_option("--height", options.height, "status bar height")
+        ->check(CLI::Range(0.0, largestSide))
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,17 +148,34 @@ int main(int argc, char** argv) {
 
     auto* views = app.add_subcommand("views", "lay out a status bar as the home screen and print its views");
     addDeviceOption(views, options);
-    views->add_option("--width", options.width, "status bar width")->check(CLI::PositiveNumber)->capture_default_str();
-    views->add_option("--height", options.height, "status bar height")->check(CLI::PositiveNumber)->capture_default_str();
+    addSizeOptions(views, options);
     views->add_option("--passes", options.passes, "layout passes")->check(CLI::Range(0, 1000))->capture_default_str();
-    views->add_option("--resize", options.resize, "one more pass at this width")->check(CLI::PositiveNumber);
+    views->add_option("--resize", options.resize, "one more pass at this width")
+        ->check(CLI::Range(0.0, largestSide))
+        ->check(CLI::PositiveNumber);
     views->add_flag("--json", options.json, "print JSON");
+
+    auto* shot = app.add_subcommand("shot", "draw a status bar as the home screen and write it as PNG");
+    addDeviceOption(shot, options);
+    addSizeOptions(shot, options);
+    shot->add_option("--scale", options.scale, "pixels per point")->check(CLI::Range(0.1, 8.0))->capture_default_str();
+    shot->add_flag("--bare", options.bare, "no items of the status bar's own, transparent background");
+    shot->add_option("--out", options.out, "the PNG file to write")->required();
+
+    auto* defaults = app.add_subcommand("defaults", "read and edit the device's settings file");
+    defaults->prefix_command();
+    defaults->footer(
+        "  read [KEY]                                     print the settings, or one of them\n"
+        "  write KEY (-bool|-int|-float|-string) VALUE    set a setting\n"
+        "  delete KEY                                     remove a setting");
 
     try {
         app.parse(argc, argv);
         if (init->parsed()) return runInit(options);
         if (battery->parsed()) return runBattery(options);
         if (views->parsed()) return runViews(options);
+        if (shot->parsed()) return runShot(options);
+        if (defaults->parsed()) return runDefaults(options, defaults->remaining());
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     } catch (const Device::Error& e) {

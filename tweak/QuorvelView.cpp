@@ -1,10 +1,19 @@
 #include "QuorvelView.h"
 
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <utility>
 
+#include "SettingsSnapshot.h"
+#include "UIColor+Additions.h"
+#include "coregraphics/CGContext.h"
+#include "coregraphics/CGGradient.h"
 #include "foundation/NSLog.h"
+#include "foundation/NSString.h"
 #include "foundation/NSTimer.h"
 #include "iokit/IOPowerSources.h"
+#include "uikit/UIGraphics.h"
 
 OBJC_IMPLEMENTATION(QuorvelView, UIView,
                     {"batteryLevelChanged", objc::method<&QuorvelView::batteryLevelChanged>()})
@@ -27,6 +36,60 @@ int32_t capacity(CFDictionaryRef description, const char* key) {
     if (CFGetTypeID(number) == CFNumberGetTypeID())
         CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberSInt32Type, &value);
     return value;
+}
+
+constexpr double percentScale = 100.0;
+constexpr int lastPercentage = 100;
+constexpr double redLimit = 0.3;
+constexpr double orangeLimit = 0.65;
+
+using ColorPair = std::pair<std::shared_ptr<UIColor>, std::shared_ptr<UIColor>>;
+
+// The level fraction as the first percentage to look up: rounded up, saturated
+// at the limits of a 32-bit integer.
+int firstPercentage(double level) {
+    const double percent = std::ceil(level * percentScale);
+    if (std::isnan(percent)) return 0;
+    if (percent <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    if (percent >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    return static_cast<int>(percent);
+}
+
+ColorPair fallbackColors(double level) {
+    std::shared_ptr<UIColor> color = level <= redLimit      ? UIColor::redColor()
+                                     : level <= orangeLimit ? UIColor::orangeColor()
+                                                            : UIColor::greenColor();
+    return {color, color};
+}
+
+// The static colour of the first percentage at or above the level that has a
+// colour text in the settings; the first such key ends the search even when its
+// text is no colour.
+std::optional<std::shared_ptr<UIColor>> staticColor(double level) {
+    const int start = firstPercentage(level);
+    if (start > lastPercentage) return std::nullopt;
+    for (int percentage = start; percentage <= lastPercentage; ++percentage)
+        if (auto text = settingsText(NSString::stringWithFormat("%d", percentage)))
+            return add_colorWithRGBAHexString(text);
+    return std::nullopt;
+}
+
+// Gradient mode pairs the full colour (first) with the empty colour (second);
+// otherwise both are the static colour, or the fallback colour by level. A pair
+// that cannot be completed, because a text is missing or is no colour, paints
+// the fallback colour instead.
+ColorPair chooseColors(bool useGradient, double level) {
+    ColorPair pair;
+    if (useGradient) {
+        pair = {add_colorWithRGBAHexString(settingsText("fullColor")),
+                add_colorWithRGBAHexString(settingsText("emptyColor"))};
+    } else if (auto color = staticColor(level)) {
+        pair = {*color, *color};
+    } else {
+        return fallbackColors(level);
+    }
+    if (!pair.first || !pair.second) return fallbackColors(level);
+    return pair;
 }
 
 }  // namespace
@@ -76,4 +139,29 @@ void QuorvelView::batteryLevelChanged() {
     }
 }
 
-void QuorvelView::drawRect(CGRect rect) {}
+// Paints a horizontal two-stop gradient over the left part of the view, as wide as
+// the level fraction of its width. The gradient's axis spans the whole width from
+// right to left: the pair's first colour lies at the right edge, the second at
+// the left. The rect is not used: every pass paints the whole bar.
+void QuorvelView::drawRect(CGRect rect) {
+    const double level = lastReading;
+    if (!std::isfinite(level)) return;
+
+    const bool useGradient = settingsBoolean("useGradient");
+    CGColorSpaceRef colorSpace = CGColorSpaceCreateDeviceRGB();
+    CGContextRef context = UIGraphicsGetCurrentContext();
+    const ColorPair pair = chooseColors(useGradient, level);
+
+    const CGFloat locations[] = {0.0, 1.0};
+    CGGradientRef gradient =
+        CGGradientCreateWithColors(colorSpace, {pair.first->CGColor(), pair.second->CGColor()}, locations);
+
+    const CGRect b = bounds();
+    CGContextSaveGState(context);
+    CGContextClipToRect(context, CGRectMake(0, 0, b.size.width * level, b.size.height));
+    CGContextDrawLinearGradient(context, gradient, CGPointMake(b.size.width, b.size.height * 0.5),
+                                CGPointMake(0, b.size.height * 0.5), 0);
+    CGContextRestoreGState(context);
+    CGGradientRelease(gradient);
+    CGColorSpaceRelease(colorSpace);
+}

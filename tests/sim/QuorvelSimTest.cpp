@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/Command.h"
+#include "support/PngImage.h"
 #include "support/TemporaryDevice.h"
 
 namespace {
@@ -63,6 +64,73 @@ TEST_F(QuorvelSimTest, BatteryWithoutPowerSourcesReadsAsFailed) {
     EXPECT_NE(result.err.find("Error in CFArrayGetCount"), std::string::npos);
 }
 
+TEST_F(QuorvelSimTest, ShotDrawsTheBarAlone) {
+    ASSERT_EQ(sim({"init"}).exitCode, 0);
+    ASSERT_EQ(sim({"defaults", "write", "enabled", "-bool", "true"}).exitCode, 0);
+    ASSERT_EQ(sim({"battery", "--current", "57", "--max", "100"}).exitCode, 0);
+    const std::string png = folder.root().string() + "/bar.png";
+    auto result = sim({"shot", "--bare", "--width", "100", "--height", "20", "--out", png});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    PngImage image(png);
+    ASSERT_EQ(image.width(), 200);
+    ASSERT_EQ(image.height(), 40);
+    const Pixel orange{255, 128, 0, 255};
+    EXPECT_TRUE(near(image.at(0, 0), orange, 3));
+    EXPECT_TRUE(near(image.at(112, 3), orange, 3));
+    EXPECT_EQ(image.at(116, 0), transparentPixel);
+    EXPECT_EQ(image.at(0, 4), transparentPixel);
+    EXPECT_EQ(image.at(199, 39), transparentPixel);
+}
+
+TEST_F(QuorvelSimTest, ShotOfAFullStatusBarShowsItsItemsOverTheBar) {
+    ASSERT_EQ(sim({"init"}).exitCode, 0);
+    ASSERT_EQ(sim({"defaults", "write", "enabled", "-bool", "true"}).exitCode, 0);
+    ASSERT_EQ(sim({"defaults", "write", "barHeight", "-float", "20"}).exitCode, 0);
+    ASSERT_EQ(sim({"battery", "--current", "100", "--max", "100"}).exitCode, 0);
+    const std::string png = folder.root().string() + "/full.png";
+    ASSERT_EQ(sim({"shot", "--scale", "1", "--out", png}).exitCode, 0);
+    PngImage image(png);
+    ASSERT_EQ(image.width(), 320);
+    // The bar fills the status bar, behind the time, which stays white.
+    EXPECT_EQ(image.at(100, 10), greenPixel);
+    int white = 0;
+    for (int x = 140; x < 180; ++x)
+        for (int y = 0; y < 20; ++y) white += image.at(x, y) == whitePixel;
+    EXPECT_GT(white, 20);
+}
+
+TEST_F(QuorvelSimTest, DefaultsWritesReadsAndDeletesSettings) {
+    ASSERT_EQ(sim({"init"}).exitCode, 0);
+    EXPECT_NE(sim({"defaults", "read"}).exitCode, 0) << "no settings file yet";
+    for (auto write : std::vector<std::vector<std::string>>{{"enabled", "-bool", "YES"},
+                                                             {"vertPos", "-int", "2"},
+                                                             {"barHeight", "-float", "2.9"},
+                                                             {"fullColor", "-string", "ff00ff00"}}) {
+        write.insert(write.begin(), {"defaults", "write"});
+        ASSERT_EQ(sim(write).exitCode, 0);
+    }
+    EXPECT_EQ(sim({"defaults", "read", "enabled"}).out, "1\n");
+    EXPECT_EQ(sim({"defaults", "read", "vertPos"}).out, "2\n");
+    EXPECT_EQ(sim({"defaults", "read", "barHeight"}).out, "2.9\n");
+    EXPECT_EQ(sim({"defaults", "read", "fullColor"}).out, "ff00ff00\n");
+    ASSERT_EQ(sim({"defaults", "delete", "vertPos"}).exitCode, 0);
+    EXPECT_NE(sim({"defaults", "read", "vertPos"}).exitCode, 0);
+    auto all = sim({"defaults", "read"});
+    EXPECT_NE(all.out.find("<key>fullColor</key>"), std::string::npos);
+    EXPECT_EQ(all.out.find("vertPos"), std::string::npos);
+}
+
+TEST_F(QuorvelSimTest, DefaultsLeavesAFileItCannotReadAlone) {
+    ASSERT_EQ(sim({"init"}).exitCode, 0);
+    const std::string path = "/device/var/mobile/Library/Preferences/com.veskarin.quorvel.plist";
+    folder.write(path, "<plist><array/></plist>");
+    auto result = sim({"defaults", "write", "enabled", "-bool", "true"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("not a readable property-list dictionary"), std::string::npos) << result.err;
+    EXPECT_EQ(folder.read(path), "<plist><array/></plist>");
+}
+
 struct Misuse {
     const char* name;
     std::vector<std::string> arguments;
@@ -88,7 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Misuse{"battery_negative", {"battery", "--current", "-5", "--max", "5"}, "--current"},
                       Misuse{"battery_two_choices", {"battery", "--none", "--host"}, "excludes"},
                       Misuse{"views_zero_width", {"views", "--width", "0"}, "--width"},
-                      Misuse{"views_unknown_option", {"views", "--colour"}, "--colour"}),
+                      Misuse{"views_unknown_option", {"views", "--colour"}, "--colour"},
+                      Misuse{"shot_without_out", {"shot"}, "--out"},
+                      Misuse{"shot_into_a_missing_folder", {"shot", "--out", "/no/such/folder/x.png"}, "cannot write"},
+                      Misuse{"shot_huge_width", {"shot", "--width", "1e300", "--out", "x.png"}, "--width"},
+                      Misuse{"defaults_bad_type", {"defaults", "write", "x", "-date", "1"}, "-bool, -int"},
+                      Misuse{"defaults_bad_bool", {"defaults", "write", "x", "-bool", "maybe"}, "-bool takes"},
+                      Misuse{"defaults_bad_float", {"defaults", "write", "x", "-float", "nan"}, "-float takes"},
+                      Misuse{"defaults_no_action", {"defaults"}, "usage"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
