@@ -68,6 +68,13 @@ std::shared_ptr<UIColor> UIColor::whiteColor() { return colorWithWhite(1, 1); }
 std::shared_ptr<UIColor> UIColor::redColor() { return colorWithRed(1, 0, 0, 1); }
 std::shared_ptr<UIColor> UIColor::orangeColor() { return colorWithRed(1, 0.5, 0, 1); }
 std::shared_ptr<UIColor> UIColor::greenColor() { return colorWithRed(0, 1, 0, 1); }
+std::shared_ptr<UIColor> UIColor::grayColor() { return colorWithWhite(0.5, 1); }
+std::shared_ptr<UIColor> UIColor::lightGrayColor() { return colorWithWhite(2.0 / 3.0, 1); }
+std::shared_ptr<UIColor> UIColor::systemBlueColor() { return colorWithRed(0, 122 / 255.0, 1, 1); }
+std::shared_ptr<UIColor> UIColor::systemGreenColor() { return colorWithRed(52 / 255.0, 199 / 255.0, 89 / 255.0, 1); }
+std::shared_ptr<UIColor> UIColor::groupTableViewBackgroundColor() {
+    return colorWithRed(239 / 255.0, 239 / 255.0, 244 / 255.0, 1);
+}
 
 bool UIColor::getRed(CGFloat* red, CGFloat* green, CGFloat* blue, CGFloat* alpha) const {
     const CGFloat* c = CGColorGetComponents(color_);

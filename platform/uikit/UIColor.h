@@ -25,6 +25,13 @@ public:
     static std::shared_ptr<UIColor> redColor();     // 1, 0, 0
     static std::shared_ptr<UIColor> orangeColor();  // 1, 0.5, 0
     static std::shared_ptr<UIColor> greenColor();   // 0, 1, 0
+    static std::shared_ptr<UIColor> grayColor();       // grey 0.5
+    static std::shared_ptr<UIColor> lightGrayColor();  // grey 2/3
+    // The controls' colours: tint blue (0, 122, 255 of 255), a switch's on-green
+    // (52, 199, 89) and a grouped table's grey background (239, 239, 244).
+    static std::shared_ptr<UIColor> systemBlueColor();
+    static std::shared_ptr<UIColor> systemGreenColor();
+    static std::shared_ptr<UIColor> groupTableViewBackgroundColor();
 
     // The colour as CoreGraphics colour, owned by this object.
     CGColorRef CGColor() const { return color_; }

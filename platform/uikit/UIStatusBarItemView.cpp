@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "uikit/UIDrawing.h"
 #include "uikit/UIGraphics.h"
 
 OBJC_IMPLEMENTATION(UIStatusBarItemView, UIView)
@@ -42,16 +43,6 @@ void drawSignal(CGContextRef context, CGSize size) {
     }
 }
 
-void addRoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
 void drawBattery(cairo_t* cr, CGSize size) {
     const double h = size.height;
     const double line = std::max(1.0, h * 0.05);
@@ -62,10 +53,12 @@ void drawBattery(cairo_t* cr, CGSize size) {
     const double y = (h - bodyHeight) / 2;
 
     cairo_set_line_width(cr, line);
-    addRoundedRect(cr, x + line / 2, y + line / 2, bodyWidth - line, bodyHeight - line, bodyHeight * 0.2);
+    UIDrawing::addRoundedRect(cr, CGRectMake(x + line / 2, y + line / 2, bodyWidth - line, bodyHeight - line),
+                              bodyHeight * 0.2);
     cairo_stroke(cr);
     const double inset = line * 2;
-    addRoundedRect(cr, x + inset, y + inset, bodyWidth - 2 * inset, bodyHeight - 2 * inset, bodyHeight * 0.1);
+    UIDrawing::addRoundedRect(cr, CGRectMake(x + inset, y + inset, bodyWidth - 2 * inset, bodyHeight - 2 * inset),
+                              bodyHeight * 0.1);
     cairo_fill(cr);
     cairo_rectangle(cr, x + bodyWidth, y + bodyHeight * 0.3, nubWidth, bodyHeight * 0.4);
     cairo_fill(cr);

@@ -5,7 +5,7 @@
 
 #include "uikit/UIGraphics.h"
 
-OBJC_IMPLEMENTATION(UIView, NSObject,
+OBJC_IMPLEMENTATION(UIView, UIResponder,
                     {"layoutSubviews", objc::method<&UIView::layoutSubviews>()},
                     {"drawRect:", objc::method<&UIView::drawRect>()})
 
@@ -56,6 +56,49 @@ UIView* UIView::viewWithTag(NSInteger tag) {
     for (const auto& child : subviews_)
         if (UIView* found = child->viewWithTag(tag)) return found;
     return nullptr;
+}
+
+UIView* UIView::hitTest(CGPoint point, UIEvent* event) {
+    if (hidden_ || !userInteractionEnabled_ || !pointInside(point, event)) return nullptr;
+    // Copy: a view's pointInside or hitTest may change the tree.
+    auto children = subviews_;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        const CGPoint origin = (*it)->frame().origin;
+        if (UIView* hit = (*it)->hitTest(CGPointMake(point.x - origin.x, point.y - origin.y), event)) return hit;
+    }
+    return this;
+}
+
+bool UIView::pointInside(CGPoint point, UIEvent* event) const { return CGRectContainsPoint(bounds(), point); }
+
+namespace {
+
+// The view's top-left corner in its window's coordinates.
+CGPoint originInWindow(const UIView* view) {
+    CGPoint origin;
+    for (; view && view->superview(); view = view->superview()) {
+        origin.x += view->frame().origin.x;
+        origin.y += view->frame().origin.y;
+    }
+    return origin;
+}
+
+}  // namespace
+
+CGPoint UIView::convertPoint(CGPoint point, UIView* toView) const {
+    const CGPoint from = originInWindow(this), to = originInWindow(toView);
+    return CGPointMake(point.x + from.x - to.x, point.y + from.y - to.y);
+}
+
+CGPoint UIView::convertPointFromView(CGPoint point, UIView* fromView) const {
+    const CGPoint from = originInWindow(fromView), to = originInWindow(this);
+    return CGPointMake(point.x + from.x - to.x, point.y + from.y - to.y);
+}
+
+UIView* UIView::window() const {
+    const UIView* view = this;
+    while (view->superview()) view = view->superview();
+    return const_cast<UIView*>(view);
 }
 
 void UIView::layoutIfNeeded() {

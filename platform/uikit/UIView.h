@@ -5,15 +5,20 @@
 #include <vector>
 
 #include "coregraphics/CGGeometry.h"
-#include "objc/NSObject.h"
 #include "uikit/UIColor.h"
+#include "uikit/UIResponder.h"
 
 using NSInteger = long;
 
 // A rectangle on screen with subviews. A view owns its subviews and points back
 // to its superview. Layout passes and drawing are sent through the runtime
 // ("layoutSubviews", "drawRect:"), so they can be hooked or overridden.
-class UIView : public NSObject {
+//
+// A view is a responder: touches that it does not handle go to its superview.
+// Coordinates: a view's frame is in its superview's coordinates, its bounds
+// start at (0, 0). The topmost view of a tree plays the window: its own frame
+// origin does not count, as when it is rendered.
+class UIView : public UIResponder {
     OBJC_INTERFACE(UIView)
 public:
     UIView() = default;
@@ -37,6 +42,33 @@ public:
 
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden) { hidden_ = hidden; }
+
+    // Whether touches may land on this view and its subviews (true by default;
+    // labels turn it off, so a touch on a label lands on the view behind it).
+    bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+    void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+
+    // The deepest view under the point (in this view's coordinates) that can be
+    // touched: this view or a subview, later subviews first, skipping hidden
+    // views, views with interaction off and views whose pointInside says no,
+    // together with their subviews. Null when the point misses this view.
+    virtual UIView* hitTest(CGPoint point, UIEvent* event);
+    // Whether the point, in this view's coordinates, lies within its bounds.
+    virtual bool pointInside(CGPoint point, UIEvent* event) const;
+
+    // The point, given in this view's coordinates, in `toView`'s; in the
+    // window's (the tree's topmost view) when `toView` is null. Views of two
+    // different trees convert as if their windows lay on each other.
+    CGPoint convertPoint(CGPoint point, UIView* toView) const;
+    // The point, given in `fromView`'s coordinates (the window's when null), in
+    // this view's.
+    CGPoint convertPointFromView(CGPoint point, UIView* fromView) const;
+    // The topmost view of the tree this view belongs to (the view itself when
+    // it has no superview).
+    UIView* window() const;
+
+    // The superview: touches a view does not handle go there.
+    UIResponder* nextResponder() const override { return superview_; }
 
     UIView* superview() const { return superview_; }
     const std::vector<std::shared_ptr<UIView>>& subviews() const { return subviews_; }
@@ -93,6 +125,7 @@ private:
     NSInteger tag_ = 0;
     std::shared_ptr<UIColor> backgroundColor_;
     bool hidden_ = false;
+    bool userInteractionEnabled_ = true;
     UIView* superview_ = nullptr;
     std::vector<std::shared_ptr<UIView>> subviews_;
     bool needsLayout_ = true;

@@ -1,0 +1,3 @@
+#include "uikit/UIEvent.h"
+
+OBJC_IMPLEMENTATION(UIEvent, NSObject)
