@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "PreferenceBundle.h"
 #include "foundation/PlistNode.h"
 #include "foundation/PropertyListFile.h"
 
@@ -58,6 +59,8 @@ Device Device::initialize(const fs::path& folder) {
     if (!error) fs::rename(installed.string() + ".new", installed, error);
     if (error) throw Device::Error("cannot install " + installed.string() + ": " + error.message());
     writeFilter(root / injectionFolder / "Quorvel.plist");
+    PreferenceBundle::install(root, QUORVEL_SETTINGS_LIBRARY, QUORVEL_SETTINGS_RESOURCES, "Quorvel", "Quorvel",
+                              "QuorvelListController");
 
     if (!fs::exists(device.powerSupplyFolder())) device.setBattery(80, 100);
     writeText(root / marker, "simulated device");

@@ -18,7 +18,8 @@ public:
 
     // Makes the device folder, or refreshes one: installs the tweak library as
     // built and its filter (SpringBoard and the Settings app, "Preferences"),
-    // makes the settings folder, and gives the device a battery at 80 of 100
+    // installs the settings bundle with its entry in the Settings app's root
+    // list, makes the settings folder, and gives the device a battery at 80 of 100
     // unless it has power sources already. Settings are kept.
     static Device initialize(const std::filesystem::path& folder);
     // An existing device; Error when the folder is not one.

@@ -5,15 +5,18 @@
 //   quorvel-sim views    [--device DIR] [--width W] [--height H] [--passes N] [--resize W2] [--json]
 //   quorvel-sim shot     [--device DIR] [--width W] [--height H] [--scale S] [--bare] --out FILE.png
 //   quorvel-sim defaults [--device DIR] read [KEY] | write KEY (-bool|-int|-float|-string) VALUE | delete KEY
+//   quorvel-sim settings [--device DIR] [--json] STEP...
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <optional>
 
 #include "DefaultsCommand.h"
 #include "Device.h"
 #include "HomeScreenHost.h"
+#include "SettingsCommand.h"
 #include "ViewTree.h"
 #include "uikit/UIRenderer.h"
 
@@ -93,9 +96,10 @@ int runShot(const Options& options) {
     return 0;
 }
 
-// The defaults tool's own syntax ("-bool") is no option syntax, so its words are
-// taken as they come; --device may stand anywhere among them.
-int runDefaults(Options options, std::vector<std::string> words) {
+// The defaults tool's and the settings steps' own words ("-bool", "step height -")
+// are no option syntax, so they are taken as they come; --device (and --json)
+// may stand anywhere among them.
+std::vector<std::string> takeCommonOptions(Options& options, std::vector<std::string> words) {
     for (auto it = words.begin(); it != words.end();) {
         if (*it == "--device" && it + 1 != words.end()) {
             options.device = *(it + 1);
@@ -103,11 +107,54 @@ int runDefaults(Options options, std::vector<std::string> words) {
         } else if (it->starts_with("--device=")) {
             options.device = it->substr(9);
             it = words.erase(it);
+        } else if (*it == "--json") {
+            options.json = true;
+            it = words.erase(it);
         } else {
             ++it;
         }
     }
+    return words;
+}
+
+int runDefaults(Options options, std::vector<std::string> words) {
+    words = takeCommonOptions(options, std::move(words));
     return DefaultsCommand::run(Device::open(options.device), words, std::cout, std::cerr);
+}
+
+// Each step is one argument ("step height +") or a step word followed by its
+// arguments (step height +); a label with spaces is quoted either way.
+std::vector<std::string> settingsSteps(const std::vector<std::string>& words) {
+    static const std::map<std::string, std::size_t> argumentCounts = {
+        {"open", 1}, {"tap", 1},    {"toggle", 1}, {"choose", 2}, {"step", 2},
+        {"pick", 1}, {"wheel", 2},  {"slider", 2}, {"back", 0},   {"shot", 1},
+    };
+    std::vector<std::string> steps;
+    for (std::size_t i = 0; i < words.size();) {
+        const std::string& word = words[i];
+        if (word.find(' ') != std::string::npos) {
+            steps.push_back(word);
+            ++i;
+            continue;
+        }
+        auto known = argumentCounts.find(word);
+        if (known == argumentCounts.end())
+            throw CLI::ValidationError("settings", "\"" + word + "\" is no step; steps are open, tap, toggle, "
+                                                   "choose, step, pick, wheel, slider, back and shot");
+        if (i + known->second >= words.size())
+            throw CLI::ValidationError("settings", "the step \"" + word + "\" needs " +
+                                                       std::to_string(known->second) + " argument(s)");
+        std::string step = word;
+        for (std::size_t k = 1; k <= known->second; ++k) step += " " + words[i + k];
+        steps.push_back(step);
+        i += known->second + 1;
+    }
+    return steps;
+}
+
+int runSettings(Options options, std::vector<std::string> words) {
+    words = takeCommonOptions(options, std::move(words));
+    return runSettingsCommand(options.device, options.json, settingsSteps(words), std::cout, std::cerr);
 }
 
 void addSizeOptions(CLI::App* command, Options& options) {
@@ -169,6 +216,14 @@ int main(int argc, char** argv) {
         "  write KEY (-bool|-int|-float|-string) VALUE    set a setting\n"
         "  delete KEY                                     remove a setting");
 
+    auto* settings = app.add_subcommand("settings", "play a user's steps in the Settings app and print the page");
+    settings->prefix_command();
+    settings->footer(
+        "Steps, each one argument or a step word followed by its arguments:\n"
+        "  open NAME | tap X | toggle KEY | choose KEY VALUE | step ID +|- | pick AARRGGBB |\n"
+        "  wheel X Y | slider brightness|opacity V | back | shot FILE.png\n"
+        "Example: quorvel-sim settings open Quorvel toggle enabled step height + \"open Bar colours\"");
+
     try {
         app.parse(argc, argv);
         if (init->parsed()) return runInit(options);
@@ -176,6 +231,7 @@ int main(int argc, char** argv) {
         if (views->parsed()) return runViews(options);
         if (shot->parsed()) return runShot(options);
         if (defaults->parsed()) return runDefaults(options, defaults->remaining());
+        if (settings->parsed()) return runSettings(options, settings->remaining());
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     } catch (const Device::Error& e) {

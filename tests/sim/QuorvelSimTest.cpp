@@ -131,6 +131,27 @@ TEST_F(QuorvelSimTest, DefaultsLeavesAFileItCannotReadAlone) {
     EXPECT_EQ(folder.read(path), "<plist><array/></plist>");
 }
 
+TEST_F(QuorvelSimTest, SettingsPlaysStepsAndPrintsThePage) {
+    ASSERT_EQ(sim({"init"}).exitCode, 0);
+    auto result = sim({"settings", "open", "Quorvel", "toggle", "enabled", "step height +", "--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    auto page = nlohmann::json::parse(result.out);
+    EXPECT_EQ(page["class"], "QuorvelListController");
+    bool enabledShown = false, heightShown = false;
+    for (const auto& row : page["rows"]) {
+        enabledShown |= row["id"] == "enabled" && row["value"] == "on";
+        heightShown |= row["id"] == "height" && row["value"] == "3 pixels";
+    }
+    EXPECT_TRUE(enabledShown && heightShown) << result.out;
+    EXPECT_EQ(sim({"defaults", "read", "barHeight"}).out, "3\n");
+
+    const std::string png = folder.root().string() + "/page.png";
+    ASSERT_EQ(sim({"settings", "open", "Quorvel", "open", "Bar colours", "shot", png}).exitCode, 0);
+    PngImage image(png);
+    EXPECT_EQ(image.width(), 640);
+    EXPECT_EQ(image.height(), 1136);
+}
+
 struct Misuse {
     const char* name;
     std::vector<std::string> arguments;
@@ -163,7 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Misuse{"defaults_bad_type", {"defaults", "write", "x", "-date", "1"}, "-bool, -int"},
                       Misuse{"defaults_bad_bool", {"defaults", "write", "x", "-bool", "maybe"}, "-bool takes"},
                       Misuse{"defaults_bad_float", {"defaults", "write", "x", "-float", "nan"}, "-float takes"},
-                      Misuse{"defaults_no_action", {"defaults"}, "usage"}),
+                      Misuse{"defaults_no_action", {"defaults"}, "usage"},
+                      Misuse{"settings_unknown_row", {"settings", "open", "Nothing"}, "Nothing"},
+                      Misuse{"settings_unknown_step", {"settings", "jump", "x"}, "is no step"},
+                      Misuse{"settings_missing_argument", {"settings", "step", "height"}, "needs 2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

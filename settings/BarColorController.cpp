@@ -1,0 +1,111 @@
+#include "BarColorController.h"
+
+#include "SettingsFile.h"
+#include "UIColor+Additions.h"
+#include "foundation/NSString.h"
+
+OBJC_IMPLEMENTATION(BarColorController, PSListController,
+                    {"stepperChangedValue:", objc::method<&BarColorController::stepperChangedValue>()},
+                    {"stepperDidRelease:", objc::method<&BarColorController::stepperDidRelease>()},
+                    {"setEmptyColor", objc::method<&BarColorController::setEmptyColor>()},
+                    {"setFullColor", objc::method<&BarColorController::setFullColor>()},
+                    {"setColorForPercent", objc::method<&BarColorController::setColorForPercent>()},
+                    {"clearStaticColors", objc::method<&BarColorController::clearStaticColors>()})
+
+namespace {
+
+constexpr int firstPercentage = 1;
+constexpr int lastPercentage = 100;
+
+std::optional<NSNumber> numberProperty(PSSpecifier* specifier, const char* key) {
+    return specifier ? specifier->propertyForKey(key).number() : std::nullopt;
+}
+
+std::string percentText(int percent) { return NSString::stringWithFormat("%d %%", percent); }
+
+// The key of a percentage as the stepper holds it: the value without its fraction.
+std::string percentageKey(double value) {
+    return NSString::stringWithFormat("%ld", NSNumber::numberWithDouble(value).integerValue());
+}
+
+UIStepper* asStepper(id sender) {
+    return sender && sender->isKindOfClass(UIStepper::classObject()) ? static_cast<UIStepper*>(sender) : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<PSListController::SpecifierList> BarColorController::specifiers() {
+    if (!_specifiers)
+        _specifiers = loadSpecifiersFromPlistName("BarColorController", this);
+    return _specifiers;
+}
+
+void BarColorController::viewDidLoad() {
+    PSListController::viewDidLoad();
+    PSSpecifier* percent = specifierForID("colorPercent");
+    UITableViewCell* row = tableView(table(), NSIndexPath::indexPathForRow(0, 1));
+    cell = row && row->isKindOfClass(StepperCell::classObject()) ? static_cast<StepperCell*>(row) : nullptr;
+    if (!cell) return;
+
+    const NSNumber minimum = numberProperty(percent, "min").value_or(NSNumber::numberWithInt(0));
+    const NSNumber maximum = numberProperty(percent, "max").value_or(NSNumber::numberWithInt(0));
+    const NSNumber start = numberProperty(percent, "default").value_or(NSNumber::numberWithInt(0));
+
+    UIStepper* stepper = cell->stepper();
+    stepper->setMinimumValue(minimum.doubleValue());
+    stepper->setMaximumValue(maximum.doubleValue());
+    // The stepper starts where its label does.
+    stepper->setValue(start.doubleValue());
+    stepper->addTarget(this, "stepperChangedValue:", UIControlEventValueChanged);
+    stepper->addTarget(this, "stepperDidRelease:", UIControlEventTouchUpInside);
+    cell->valueLabel()->setText(percentText(start.intValue()));
+}
+
+void BarColorController::stepperChangedValue(id sender) {
+    UIStepper* stepper = asStepper(sender);
+    if (!cell || !stepper) return;
+    cell->valueLabel()->setText(percentText(NSNumber::numberWithDouble(stepper->value()).intValue()));
+}
+
+void BarColorController::stepperDidRelease(id sender) {
+    UIStepper* stepper = asStepper(sender);
+    auto settings = readSettingsFile();
+    ColorWheelView* wheel = colorWheel();
+    if (!stepper || !settings || !wheel) return;
+    auto text = settings->objectForKey(percentageKey(stepper->value())).string();
+    if (!text) return;
+    if (auto color = add_colorWithRGBAHexString(text)) wheel->setColor(color);
+}
+
+void BarColorController::setEmptyColor() { storePickedColor("emptyColor"); }
+
+void BarColorController::setFullColor() { storePickedColor("fullColor"); }
+
+void BarColorController::setColorForPercent() {
+    if (!cell) return;
+    storePickedColor(percentageKey(cell->stepper()->value()));
+}
+
+void BarColorController::clearStaticColors() {
+    auto settings = readSettingsFile();
+    if (!settings) return;
+    for (int percentage = firstPercentage; percentage <= lastPercentage; ++percentage)
+        settings->removeObjectForKey(NSString::stringWithFormat("%d", percentage));
+    writeSettingsFile(*settings);
+}
+
+ColorWheelView* BarColorController::colorWheel() {
+    PSTableCell* row = cachedCellForSpecifierID("colorPicker");
+    if (!row || !row->isKindOfClass(ColorPickerCell::classObject())) return nullptr;
+    return static_cast<ColorPickerCell*>(row)->colorPicker();
+}
+
+void BarColorController::storePickedColor(const std::string& key) {
+    auto settings = readSettingsFile();
+    ColorWheelView* wheel = colorWheel();
+    if (!settings || !wheel) return;
+    auto text = add_RGBAHexString(*wheel->color());
+    if (!text) return;
+    settings->setObject(std::string_view(*text), key);
+    writeSettingsFile(*settings);
+}

@@ -1,0 +1,19 @@
+#pragma once
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Plays the Settings app on a device: opens the device, starts the Settings host
+// (injected libraries, then the root list of settings bundles), plays the steps
+// in order (one step per string, see SettingsScript), then prints the visible
+// page: its title, one line per row with its label and shown value, and the
+// colour of a colour wheel on it; with `json`, the same as one JSON object:
+//
+//   {"page": title, "class": page class, "rows": [{"section", "id", "label",
+//    "cell", "value"}...], "color": "ff00ff00" (only with a colour wheel)}
+//
+// Gives 0, or 1 with a message on `err` when the device cannot be opened or a
+// step cannot be played.
+int runSettingsCommand(const std::filesystem::path& deviceFolder, bool json, const std::vector<std::string>& steps,
+                       std::ostream& out, std::ostream& err);

@@ -1,0 +1,364 @@
+#include "SettingsScript.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "colorpicker/ColorWheelBrightnessSlider.h"
+#include "colorpicker/ColorWheelOpacitySlider.h"
+#include "colorpicker/ColorWheelView.h"
+#include "foundation/NSString.h"
+#include "preferences/PSListController.h"
+#include "uikit/UIRenderer.h"
+#include "uikit/UISegmentedControl.h"
+#include "uikit/UIStepper.h"
+#include "uikit/UISwitch.h"
+#include "uikit/UITouchDriver.h"
+
+namespace {
+
+// The first view of that class in the tree, depth first.
+template <class T>
+T* findView(UIView& view) {
+    if (auto* found = dynamic_cast<T*>(&view)) return found;
+    for (const auto& child : view.subviews())
+        if (T* found = findView<T>(*child)) return found;
+    return nullptr;
+}
+
+void collectLabels(UIView& view, std::vector<UILabel*>& labels) {
+    if (view.isHidden()) return;
+    if (auto* label = dynamic_cast<UILabel*>(&view)) labels.push_back(label);
+    for (const auto& child : view.subviews()) collectLabels(*child, labels);
+}
+
+CGPoint center(CGRect rect) { return {rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2}; }
+
+double parseNumber(const std::string& text, const std::string& what) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(value))
+        throw SettingsScript::Error(what + " is not a number: \"" + text + "\"");
+    return value;
+}
+
+// "verb rest of the step"; the rest keeps its inner spaces.
+std::pair<std::string, std::string> splitFirst(const std::string& text) {
+    const auto begin = text.find_first_not_of(' ');
+    if (begin == std::string::npos) return {};
+    const auto end = text.find(' ', begin);
+    if (end == std::string::npos) return {text.substr(begin), {}};
+    const auto rest = text.find_first_not_of(' ', end);
+    return {text.substr(begin, end - begin), rest == std::string::npos ? std::string() : text.substr(rest)};
+}
+
+// "rest of the step last"
+std::pair<std::string, std::string> splitLast(const std::string& text) {
+    const auto end = text.find_last_not_of(' ');
+    if (end == std::string::npos) return {};
+    const auto space = text.rfind(' ', end);
+    if (space == std::string::npos) return {{}, text.substr(0, end + 1)};
+    const auto restEnd = text.find_last_not_of(' ', space);
+    return {restEnd == std::string::npos ? std::string() : text.substr(0, restEnd + 1),
+            text.substr(space + 1, end - space)};
+}
+
+std::string valueText(const NSNumber& number) {
+    if (number.kind() == NSNumber::Kind::real) return NSString::stringWithFormat("%g", number.doubleValue());
+    return std::to_string(number.longLongValue());
+}
+
+}  // namespace
+
+std::string SettingsScript::argbHex(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha) {
+    auto byte = [](CGFloat component) {
+        const CGFloat limited = std::clamp(std::isfinite(component) ? component : 0.0, 0.0, 1.0);
+        return static_cast<unsigned>(std::lround(limited * 255));
+    };
+    const unsigned argb = byte(alpha) << 24 | byte(red) << 16 | byte(green) << 8 | byte(blue);
+    return NSString::stringWithFormat("%x", argb);
+}
+
+UIView& SettingsScript::root() const {
+    // Laid out, so that points are converted with the frames the user sees.
+    UIView& view = *page().view();
+    view.layoutIfNeeded();
+    return view;
+}
+
+void SettingsScript::run(const std::string& line) {
+    const auto words = splitFirst(line);
+    const std::string& verb = words.first;
+    const std::string& argument = words.second;
+    auto needs = [&](bool ok, const char* usage) {
+        if (!ok) throw Error(std::string("usage: ") + usage);
+    };
+    if (verb == "open") {
+        needs(!argument.empty(), "open NAME");
+        open(argument);
+    } else if (verb == "tap") {
+        needs(!argument.empty(), "tap ID|ACTION|LABEL");
+        tapRow(findRow(
+            [&](const PSSpecifier& s) {
+                return s.cellType() != PSGroupCell &&
+                       (s.identifier() == argument || s.actionName() == argument || s.name() == argument);
+            },
+            "no row \"" + argument + "\""));
+    } else if (verb == "toggle") {
+        needs(!argument.empty(), "toggle KEY");
+        toggle(argument);
+    } else if (verb == "choose") {
+        const auto [key, value] = splitFirst(argument);
+        needs(!key.empty() && !value.empty(), "choose KEY VALUE");
+        choose(key, value);
+    } else if (verb == "step") {
+        const auto [identifier, half] = splitLast(argument);
+        needs(!identifier.empty() && (half == "+" || half == "-"), "step ID +|-");
+        step(identifier, half);
+    } else if (verb == "pick") {
+        needs(!argument.empty(), "pick 0xAARRGGBB");
+        pick(argument);
+    } else if (verb == "wheel") {
+        const auto [x, y] = splitFirst(argument);
+        needs(!x.empty() && !y.empty() && y.find(' ') == std::string::npos, "wheel X Y");
+        touchWheel(x, y);
+    } else if (verb == "slider") {
+        const auto [which, value] = splitFirst(argument);
+        needs((which == "brightness" || which == "opacity") && !value.empty(), "slider brightness|opacity V");
+        moveSlider(which, value);
+    } else if (verb == "back") {
+        needs(argument.empty(), "back");
+        if (!host_.back()) throw Error("there is no page to go back to from the root list");
+    } else if (verb == "shot") {
+        needs(!argument.empty(), "shot FILE.png");
+        shot(argument);
+    } else {
+        throw Error("unknown step \"" + line +
+                    "\"; steps are open, tap, toggle, choose, step, pick, wheel, slider, back and shot");
+    }
+}
+
+PSSpecifier& SettingsScript::findRow(const std::function<bool(const PSSpecifier&)>& matches,
+                                     const std::string& what) const {
+    auto list = page().specifiers();
+    for (const auto& specifier : list ? *list : PSListController::SpecifierList{})
+        if (page().indexPathForSpecifier(specifier.get()) && matches(*specifier)) return *specifier;
+    std::string shown;
+    for (const Row& row : visiblePage().rows) shown += (shown.empty() ? "" : ", ") + ("\"" + row.label + "\"");
+    throw Error(what + " on the page \"" + visiblePage().title + "\" (its rows: " +
+                (shown.empty() ? "none" : shown) + ")");
+}
+
+bool SettingsScript::canStartDragAt(CGPoint point) const {
+    UITableView* table = page().table();
+    for (UIView* view = root().hitTest(point, nullptr); view && view != table; view = view->superview()) {
+        if (view->isKindOfClass(UIControl::classObject())) return false;
+        // A custom cell may keep a touch to itself.
+        if (view->isKindOfClass(UITableViewCell::classObject()) && !view->isMemberOfClass(PSTableCell::classObject()) &&
+            !view->isMemberOfClass(UITableViewCell::classObject()))
+            return false;
+    }
+    return true;
+}
+
+void SettingsScript::scrollToRow(NSIndexPath indexPath) {
+    UITableView& table = *page().table();
+    const CGFloat height = table.bounds().size.height;
+    // The finger stays this far inside the table's ends.
+    const CGFloat margin = UITableView::dragThreshold + 2;
+    for (int drag = 0; drag < 100; ++drag) {
+        root();  // laid out
+        const CGRect rect = table.rectForRowAtIndexPath(indexPath);
+        const CGFloat top = rect.origin.y - table.contentOffset().y, bottom = top + rect.size.height;
+        CGFloat shift = 0;  // how far the content must move up; the finger moves as far
+        if (bottom > height) shift = std::min(bottom - height, top);
+        else if (top < 0) shift = top;
+        if (std::abs(shift) < 0.5) return;
+
+        // Start as near the far end as a plain part of the table allows.
+        const CGFloat x = 5, direction = shift > 0 ? 1 : -1;
+        auto at = [&](CGFloat y) { return table.convertPoint(CGPointMake(x, y), &root()); };
+        std::optional<CGFloat> start;
+        for (CGFloat y = shift > 0 ? height - margin : margin; y >= margin && y <= height - margin; y -= direction * 4)
+            if (canStartDragAt(at(y))) {
+                start = y;
+                break;
+            }
+        const CGFloat room = !start ? 0 : shift > 0 ? *start - margin : height - margin - *start;
+        const CGFloat move = direction * std::min(std::abs(shift), room);
+        if (std::abs(move) < 1) break;
+
+        const CGFloat before = table.contentOffset().y;
+        UITouchDriver::touchDown(root(), at(*start));
+        // A move within the threshold is no drag yet: go past it first.
+        if (std::abs(move) <= UITableView::dragThreshold)
+            UITouchDriver::touchMove(root(), at(*start - direction * (UITableView::dragThreshold + 1)));
+        UITouchDriver::touchMove(root(), at(*start - move));
+        UITouchDriver::touchUp(root(), at(*start - move));
+        if (table.contentOffset().y == before) break;
+    }
+    throw Error("the row cannot be scrolled into view on the page \"" + visiblePage().title + "\"");
+}
+
+void SettingsScript::scrollToView(UIView& view) {
+    for (UIView* v = &view; v; v = v->superview())
+        if (auto* cell = dynamic_cast<UITableViewCell*>(v)) {
+            if (auto indexPath = page().table()->indexPathForCell(cell)) scrollToRow(*indexPath);
+            return;
+        }
+}
+
+UITableViewCell& SettingsScript::cellOf(PSSpecifier& specifier) {
+    const auto indexPath = page().indexPathForSpecifier(&specifier);
+    UITableViewCell* cell = indexPath ? page().table()->cellForRowAtIndexPath(*indexPath) : nullptr;
+    if (!cell) throw Error("the row \"" + specifier.name() + "\" has no cell");
+    scrollToRow(*indexPath);
+    return *cell;
+}
+
+void SettingsScript::tapIn(UIView& view, CGPoint point) {
+    UITouchDriver::tap(root(), view.convertPoint(point, &root()));
+}
+
+void SettingsScript::tapRow(PSSpecifier& specifier) {
+    UITableViewCell& cell = cellOf(specifier);
+    // A finger on the row itself, not on a control in it.
+    const CGFloat y = cell.bounds().size.height / 2;
+    for (CGFloat x : {5.0, UITableViewCell::margin + 1, cell.bounds().size.width / 2}) {
+        UIView* hit = root().hitTest(cell.convertPoint(CGPointMake(x, y), &root()), nullptr);
+        if (hit && !hit->isKindOfClass(UIControl::classObject())) {
+            tapIn(cell, CGPointMake(x, y));
+            return;
+        }
+    }
+    throw Error("the row \"" + specifier.name() + "\" is covered by its controls");
+}
+
+void SettingsScript::open(const std::string& name) {
+    PSSpecifier& link = findRow(
+        [&](const PSSpecifier& s) {
+            return s.cellType() == PSLinkCell && (s.name() == name || s.detailControllerClassName() == name);
+        },
+        "no row opens \"" + name + "\"");
+    const std::size_t depth = host_.navigation().controllers().size();
+    tapRow(link);
+    if (host_.navigation().controllers().size() == depth)
+        throw Error("\"" + name + "\" did not open; the log above says why");
+}
+
+void SettingsScript::toggle(const std::string& key) {
+    PSSpecifier& row = findRow([&](const PSSpecifier& s) { return s.cellType() == PSSwitchCell && s.key() == key; },
+                               "no switch stores \"" + key + "\"");
+    auto* cell = dynamic_cast<PSTableCell*>(&cellOf(row));
+    auto* toggle = dynamic_cast<UISwitch*>(cell ? cell->control() : nullptr);
+    if (!toggle) throw Error("the row \"" + row.name() + "\" shows no switch");
+    tapIn(*toggle, center(toggle->bounds()));
+}
+
+void SettingsScript::choose(const std::string& key, const std::string& value) {
+    PSSpecifier& row = findRow([&](const PSSpecifier& s) { return s.cellType() == PSSegmentCell && s.key() == key; },
+                               "no segmented choice stores \"" + key + "\"");
+    auto* cell = dynamic_cast<PSTableCell*>(&cellOf(row));
+    auto* segments = dynamic_cast<UISegmentedControl*>(cell ? cell->control() : nullptr);
+    if (!segments) throw Error("the row \"" + row.name() + "\" shows no segmented control");
+    const auto values = row.validValues();
+    const auto titles = row.validTitles();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (valueText(values[i]) != value && (i >= titles.size() || titles[i] != value)) continue;
+        const CGRect bounds = segments->bounds();
+        const CGFloat width = bounds.size.width / static_cast<CGFloat>(segments->numberOfSegments());
+        tapIn(*segments, CGPointMake(width * (static_cast<CGFloat>(i) + 0.5), bounds.size.height / 2));
+        return;
+    }
+    throw Error("the row \"" + row.name() + "\" has no choice \"" + value + "\"");
+}
+
+void SettingsScript::step(const std::string& identifier, const std::string& half) {
+    PSSpecifier& row = findRow([&](const PSSpecifier& s) { return s.identifier() == identifier; },
+                               "no row \"" + identifier + "\"");
+    auto* stepper = findView<UIStepper>(cellOf(row));
+    if (!stepper) throw Error("the row \"" + identifier + "\" has no stepper");
+    const CGRect bounds = stepper->bounds();
+    const CGPoint middleOfHalf = CGPointMake(bounds.size.width * (half == "+" ? 0.75 : 0.25), bounds.size.height / 2);
+    const CGPoint point = stepper->convertPoint(middleOfHalf, &root());
+    UITouchDriver::touchDown(root(), point);
+    UITouchDriver::touchUp(root(), point);
+}
+
+void SettingsScript::pick(const std::string& hex) {
+    auto* wheel = findView<ColorWheelView>(root());
+    if (!wheel) throw Error("there is no colour wheel on the page \"" + visiblePage().title + "\"");
+    std::string digits = hex;
+    if (digits.starts_with("0x") || digits.starts_with("0X")) digits.erase(0, 2);
+    if (digits.empty() || digits.size() > 8 ||
+        digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        throw Error("not an ARGB colour 0xAARRGGBB: \"" + hex + "\"");
+    const unsigned long argb = std::strtoul(digits.c_str(), nullptr, 16);
+    auto component = [argb](int shift) { return static_cast<CGFloat>((argb >> shift) & 0xff) / 255.0; };
+    wheel->setColor(UIColor::colorWithRed(component(16), component(8), component(0), component(24)));
+}
+
+void SettingsScript::touchWheel(const std::string& x, const std::string& y) {
+    auto* wheel = findView<ColorWheelView>(root());
+    if (!wheel) throw Error("there is no colour wheel on the page \"" + visiblePage().title + "\"");
+    scrollToView(*wheel);
+    tapIn(*wheel, CGPointMake(parseNumber(x, "wheel X"), parseNumber(y, "wheel Y")));
+}
+
+void SettingsScript::moveSlider(const std::string& which, const std::string& value) {
+    const double v = parseNumber(value, "the slider value");
+    if (v < 0 || v > 1) throw Error("a slider value lies between 0 and 1, not " + value);
+    ColorWheelSlider* slider = which == "brightness"
+                                   ? static_cast<ColorWheelSlider*>(findView<ColorWheelBrightnessSlider>(root()))
+                                   : static_cast<ColorWheelSlider*>(findView<ColorWheelOpacitySlider>(root()));
+    if (!slider) throw Error("there is no " + which + " slider on the page \"" + visiblePage().title + "\"");
+    scrollToView(*slider);
+    const CGFloat x = slider->trackStartX() + v * (slider->trackEndX() - slider->trackStartX());
+    tapIn(*slider, CGPointMake(x, slider->bounds().size.height / 2));
+}
+
+void SettingsScript::shot(const std::string& file) {
+    std::string error;
+    if (!UIRenderer::writePNG(root(), 2, file, &error)) throw Error("cannot write " + file + ": " + error);
+}
+
+SettingsScript::Page SettingsScript::visiblePage() const {
+    PSListController& shown = page();
+    Page result;
+    result.title = shown.title().empty() ? "Settings" : shown.title();
+    result.className = class_getName(shown.isa());
+    std::string section;
+    auto list = shown.specifiers();
+    for (const auto& specifier : list ? *list : PSListController::SpecifierList{}) {
+        if (specifier->cellType() == PSGroupCell) {
+            section = specifier->name();
+            continue;
+        }
+        Row row{section, specifier->identifier(), specifier->name(),
+                specifier->cellClassName().empty() ? specifier->stringForKey("cell") : specifier->cellClassName(), {}};
+        UITableViewCell* cell = shown.cachedCellForSpecifier(specifier.get());
+        auto* psCell = dynamic_cast<PSTableCell*>(cell);
+        if (auto* toggle = dynamic_cast<UISwitch*>(psCell ? psCell->control() : nullptr)) {
+            row.value = toggle->isOn() ? "on" : "off";
+        } else if (auto* segments = dynamic_cast<UISegmentedControl*>(psCell ? psCell->control() : nullptr)) {
+            row.value = segments->titleForSegmentAtIndex(segments->selectedSegmentIndex());
+        } else if (specifier->cellType() == PSLinkCell) {
+            row.value = ">";
+        } else if (cell) {
+            // What a custom cell shows: its labels' texts other than the row's label.
+            std::vector<UILabel*> labels;
+            collectLabels(*cell, labels);
+            for (UILabel* label : labels)
+                if (!label->text().empty() && label->text() != row.label)
+                    row.value += (row.value.empty() ? "" : " ") + label->text();
+        }
+        result.rows.push_back(std::move(row));
+    }
+    if (auto* wheel = findView<ColorWheelView>(root())) {
+        CGFloat r = 0, g = 0, b = 0, a = 0;
+        if (auto color = wheel->color(); color && color->getRed(&r, &g, &b, &a)) result.color = argbHex(r, g, b, a);
+    }
+    return result;
+}

@@ -1,0 +1,105 @@
+#include "BarColorController.h"
+
+#include <gtest/gtest.h>
+
+#include "PageFixture.h"
+#include "UIColor+Additions.h"
+#include "uikit/UITouchDriver.h"
+
+namespace {
+
+class BarColorControllerTest : public PageFixture {
+protected:
+    void open() {
+        page = openPage("BarColorController");
+        auto* row = page->tableView(page->table(), NSIndexPath::indexPathForRow(0, 1));
+        ASSERT_TRUE(row && row->isMemberOfClass(StepperCell::classObject()));
+        percent = static_cast<StepperCell*>(row);
+        auto* pickerRow = page->cachedCellForSpecifierID("colorPicker");
+        ASSERT_TRUE(pickerRow && pickerRow->isMemberOfClass(ColorPickerCell::classObject()));
+        wheel = static_cast<ColorPickerCell*>(pickerRow)->colorPicker();
+    }
+
+    // A finger on one half of the percentage stepper: down, then up.
+    void step(bool up) {
+        UIView& root = *page->view();
+        UITouchDriver::tap(root, percent->stepper()->convertPoint(CGPointMake(up ? 80 : 20, 13), &root));
+    }
+
+    void send(const char* action) { objc_msgSend<void>(page.get(), action); }
+
+    std::shared_ptr<PSListController> page;
+    StepperCell* percent = nullptr;
+    ColorWheelView* wheel = nullptr;
+};
+
+TEST_F(BarColorControllerTest, OpensAtTheDefaultAndShowsEachStepWithoutWriting) {
+    writeSettings("<key>enabled</key><true/>");
+    const std::string before = device.read(settingsPath);
+    open();
+    EXPECT_EQ(percent->valueLabel()->text(), "50 %");
+    EXPECT_EQ(percent->stepper()->value(), 50);
+    step(true);
+    EXPECT_EQ(percent->valueLabel()->text(), "51 %");
+    percent->stepper()->setValue(7);
+    percent->stepper()->sendActionsForControlEvents(UIControlEventValueChanged);
+    EXPECT_EQ(percent->valueLabel()->text(), "7 %");
+    EXPECT_EQ(device.read(settingsPath), before);
+}
+
+TEST_F(BarColorControllerTest, StoresThePickedColourUnderThePercentage) {
+    writeSettings("<key>enabled</key><true/><key>42</key><string>ff000000</string>");
+    open();
+    percent->stepper()->setValue(42);
+    wheel->setColor(add_colorWithRGBAHexString(std::string("ff336699")));
+    send("setColorForPercent");
+    EXPECT_EQ(settings()->objectForKey("42").string(), "ff336699");
+    wheel->setColor(add_colorWithRGBAHexString(std::string("80ff0000")));
+    send("setColorForPercent");
+    EXPECT_EQ(settings()->objectForKey("42").string(), "80ff0000");
+    EXPECT_EQ(settings()->count(), 2u);
+}
+
+TEST_F(BarColorControllerTest, StoresTheEmptyAndFullColours) {
+    writeSettings("<key>enabled</key><true/>");
+    open();
+    send("setEmptyColor");
+    EXPECT_EQ(settings()->objectForKey("emptyColor").string(), "ffffffff");
+    wheel->setColor(add_colorWithRGBAHexString(std::string("ff00ff00")));
+    send("setFullColor");
+    EXPECT_EQ(settings()->objectForKey("fullColor").string(), "ff00ff00");
+    EXPECT_EQ(settings()->objectForKey("emptyColor").string(), "ffffffff");
+    EXPECT_TRUE(settings()->objectForKey("enabled").number()->boolValue());
+}
+
+TEST_F(BarColorControllerTest, ClearsExactlyTheHundredPercentageKeys) {
+    writeSettings(
+        "<key>0</key><string>ff000001</string><key>1</key><string>ff000002</string>"
+        "<key>100</key><string>ff000003</string><key>101</key><string>ff000004</string>"
+        "<key>emptyColor</key><string>ffff0000</string>");
+    open();
+    send("clearStaticColors");
+    auto keys = settings()->allKeys();
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"0", "101", "emptyColor"}));
+}
+
+TEST_F(BarColorControllerTest, WithoutASettingsFileNoActionCreatesOne) {
+    open();
+    for (const char* action : {"setEmptyColor", "setFullColor", "setColorForPercent", "clearStaticColors"}) send(action);
+    step(false);
+    EXPECT_FALSE(device.exists(settingsPath));
+}
+
+TEST_F(BarColorControllerTest, ReleasingTheStepperShowsTheStoredColour) {
+    writeSettings("<key>49</key><string>ff0000ff</string><key>51</key><string>#nonsense</string>");
+    open();
+    step(false);  // 49: stored
+    EXPECT_EQ(add_RGBAHexString(*wheel->color()), "ff0000ff");
+    step(true);   // 50: nothing stored
+    EXPECT_EQ(add_RGBAHexString(*wheel->color()), "ff0000ff");
+    step(true);   // 51: no colour in the text
+    EXPECT_EQ(add_RGBAHexString(*wheel->color()), "ff0000ff");
+}
+
+}  // namespace
