@@ -76,18 +76,18 @@ Device Device::open(const fs::path& folder) {
 
 fs::path Device::powerSupplyFolder() const { return root_ / powerSupply; }
 
-void Device::clearPowerSupplyFolder() {
+void Device::removePowerSupplyFolder() {
     const fs::path folder = powerSupplyFolder();
     std::error_code error;
+    // A link to the machine's folder is removed, never what it points to.
     if (fs::is_symlink(folder)) fs::remove(folder, error);
     else fs::remove_all(folder, error);
-    if (!error) fs::create_directories(folder, error);
     if (error) throw Device::Error("cannot reset " + folder.string() + ": " + error.message());
 }
 
 void Device::setBattery(long long current, long long maximum) {
     if (current < 0 || maximum < 0) throw Device::Error("battery capacities cannot be negative");
-    clearPowerSupplyFolder();
+    removePowerSupplyFolder();
     const fs::path battery = powerSupplyFolder() / "BAT0";
     fs::create_directories(battery);
     writeText(battery / "type", "Battery");
@@ -97,13 +97,16 @@ void Device::setBattery(long long current, long long maximum) {
     writeText(battery / "charge_full", std::to_string(maximum));
 }
 
-void Device::removePowerSources() { clearPowerSupplyFolder(); }
+void Device::removePowerSources() {
+    removePowerSupplyFolder();
+    std::error_code error;
+    fs::create_directories(powerSupplyFolder(), error);
+    if (error) throw Device::Error("cannot make " + powerSupplyFolder().string() + ": " + error.message());
+}
 
 void Device::useHostPowerSupply() {
-    clearPowerSupplyFolder();
-    const fs::path folder = powerSupplyFolder();
+    removePowerSupplyFolder();
     std::error_code error;
-    fs::remove(folder, error);
-    fs::create_directory_symlink("/sys/class/power_supply", folder, error);
+    fs::create_directory_symlink("/sys/class/power_supply", powerSupplyFolder(), error);
     if (error) throw Device::Error("cannot link the machine's power supply: " + error.message());
 }

@@ -37,7 +37,7 @@ public:
 
 private:
     explicit Device(std::filesystem::path root) : root_(std::move(root)) {}
-    void clearPowerSupplyFolder();
+    void removePowerSupplyFolder();
 
     std::filesystem::path root_;
 };

@@ -160,5 +160,5 @@ void UIView::displayIfNeeded(CGFloat scale) {
     UIGraphicsPopContext();
     CGContextRelease(context);
     if (backingStore_) cairo_surface_flush(backingStore_.get());
-    displayed();
+    needsDisplay_ = false;
 }

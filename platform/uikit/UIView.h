@@ -117,9 +117,6 @@ public:
     // when it is not finite, not above zero or beyond the caps.
     static bool backingStorePixelSize(CGSize size, CGFloat scale, int* width, int* height);
 
-protected:
-    void displayed() { needsDisplay_ = false; }
-
 private:
     CGRect frame_ = CGRectZero;
     NSInteger tag_ = 0;

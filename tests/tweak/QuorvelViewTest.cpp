@@ -15,7 +15,8 @@ struct Battery {
 
 class QuorvelViewTest : public SettingsFixture {
 protected:
-    void setBatteries(std::initializer_list<Battery> batteries) {
+    // Replaces the device's power sources: BAT0, BAT1, … in order; none for an empty list.
+    void setBatteries(const std::vector<Battery>& batteries) {
         std::filesystem::remove_all(device.path("/sys/class/power_supply"));
         std::filesystem::create_directories(device.path("/sys/class/power_supply"));
         int index = 0;
@@ -40,10 +41,7 @@ struct LevelCase {
 class BatteryLevelTest : public QuorvelViewTest, public ::testing::WithParamInterface<LevelCase> {};
 
 TEST_P(BatteryLevelTest, ReadsTheFirstPowerSource) {
-    std::filesystem::create_directories(device.path("/sys/class/power_supply"));
-    int index = 0;
-    for (const Battery& battery : GetParam().batteries)
-        device.addBattery("BAT" + std::to_string(index++), battery.current, battery.maximum);
+    setBatteries(GetParam().batteries);
     auto view = makeView();
 
     NSLogCapture log;
@@ -87,10 +85,7 @@ TEST_P(BatteryLevelChangedTest, AcceptsOnlyChangesAboveOneHundredth) {
     setBatteries({{50, 100}});
     auto view = makeView();
     view->lastReading = GetParam().lastReading;
-    std::filesystem::remove_all(device.path("/sys/class/power_supply"));
-    int index = 0;
-    for (const Battery& battery : GetParam().batteries)
-        device.addBattery("BAT" + std::to_string(index++), battery.current, battery.maximum);
+    setBatteries(GetParam().batteries);
 
     view->batteryLevelChanged();
     EXPECT_DOUBLE_EQ(view->lastReading, GetParam().expected);
