@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "InstallLayout.h"
 #include "PreferenceBundle.h"
 #include "foundation/PlistNode.h"
 #include "foundation/PropertyListFile.h"
@@ -51,7 +52,7 @@ Device Device::initialize(const fs::path& folder) {
     fs::create_directories(root / preferencesFolder, error);
     if (error) throw Device::Error("cannot make folders in " + root.string() + ": " + error.message());
 
-    const fs::path library = QUORVEL_TWEAK_LIBRARY;
+    const fs::path library = InstallLayout::tweakLibrary();
     if (!fs::is_regular_file(library)) throw Device::Error("the tweak library was not built: " + library.string());
     // Copy to a new file and rename it, so a running host keeps the library it mapped.
     const fs::path installed = root / injectionFolder / "Quorvel.dylib";
@@ -59,7 +60,8 @@ Device Device::initialize(const fs::path& folder) {
     if (!error) fs::rename(installed.string() + ".new", installed, error);
     if (error) throw Device::Error("cannot install " + installed.string() + ": " + error.message());
     writeFilter(root / injectionFolder / "Quorvel.plist");
-    PreferenceBundle::install(root, QUORVEL_SETTINGS_LIBRARY, QUORVEL_SETTINGS_RESOURCES, "Quorvel", "Quorvel",
+    PreferenceBundle::install(root, InstallLayout::settingsBundleLibrary(), InstallLayout::settingsResources(),
+                              "Quorvel", "Quorvel",
                               "QuorvelListController");
 
     if (!fs::exists(device.powerSupplyFolder())) device.setBattery(80, 100);

@@ -11,16 +11,13 @@
 #include <vector>
 
 #include "Device.h"
+#include "InstallLayout.h"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
 
-fs::path SpringBoardSupervisor::defaultExecutable() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return (error ? fs::path(".") : self.parent_path()) / "SpringBoard";
-}
+fs::path SpringBoardSupervisor::defaultExecutable() { return InstallLayout::program("SpringBoard"); }
 
 SpringBoardSupervisor::SpringBoardSupervisor(fs::path executable, fs::path deviceFolder)
     : executable_(std::move(executable)), deviceFolder_(fs::absolute(deviceFolder)) {}
