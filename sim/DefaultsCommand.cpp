@@ -11,6 +11,7 @@
 
 #include "foundation/DeviceRoot.h"
 #include "foundation/NSMutableDictionary.h"
+#include "foundation/PropertyListFile.h"
 
 namespace {
 
@@ -76,8 +77,10 @@ std::string describe(PlistNode value) {
 }
 
 void write(NSMutableDictionary& settings) {
-    if (!settings.writeToFile(DefaultsCommand::settingsPath, true))
-        throw Failure{std::string("cannot write ") + DefaultsCommand::settingsPath};
+    std::string error;
+    if (!PropertyListFile::writeAtomically(settings.root(), DeviceRoot::resolve(DefaultsCommand::settingsPath), &error))
+        throw Failure{std::string("cannot write ") + DefaultsCommand::settingsPath + ": " + error +
+                      "; the file is left as it was"};
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "foundation/NSDictionary.h"
 
 #include "foundation/DeviceRoot.h"
+#include "foundation/NSLog.h"
 #include "foundation/PropertyListFile.h"
 
 OBJC_IMPLEMENTATION(NSDictionary, NSObject)
@@ -23,5 +24,8 @@ std::shared_ptr<NSDictionary> NSDictionary::dictionaryWithContentsOfFile(std::st
 std::size_t NSDictionary::count() const { return plist_dict_get_size(root_.get()); }
 
 bool NSDictionary::writeToFile(std::string_view devicePath, bool /*atomically*/) const {
-    return PropertyListFile::writeAtomically(root(), DeviceRoot::resolve(devicePath));
+    std::string error;
+    if (PropertyListFile::writeAtomically(root(), DeviceRoot::resolve(devicePath), &error)) return true;
+    NSLog("%.*s is not written: %s", static_cast<int>(devicePath.size()), devicePath.data(), error.c_str());
+    return false;
 }

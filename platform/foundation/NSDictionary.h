@@ -25,7 +25,9 @@ public:
     PlistNode root() const { return PlistNode(root_.get()); }
 
     // Writes the XML encoding to a device path. Every write goes through a
-    // temporary file and a rename, so `atomically` is always honoured.
+    // temporary file and a rename, so `atomically` is always honoured. A failed
+    // write, one that would pass a reader's limits included, leaves the old
+    // file as it was and is logged with its reason.
     bool writeToFile(std::string_view devicePath, bool atomically) const;
 
 protected:

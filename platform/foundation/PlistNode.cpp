@@ -1,6 +1,7 @@
 #include "foundation/PlistNode.h"
 
 #include <cstdint>
+#include <cstring>
 
 plist_type PlistNode::type() const { return node_ ? plist_get_node_type(node_) : PLIST_NONE; }
 
@@ -32,7 +33,9 @@ std::optional<std::string> PlistNode::string() const {
     if (type() != PLIST_STRING) return std::nullopt;
     uint64_t length = 0;
     const char* text = plist_get_string_ptr(node_, &length);
-    return text ? std::string(text, length) : std::string();
+    // The recorded length can run past what a copy holds: a copy stops at the
+    // first NUL character, the length does not.
+    return text ? std::string(text, strnlen(text, length)) : std::string();
 }
 
 PlistNode PlistNode::objectForKey(std::string_view key) const {

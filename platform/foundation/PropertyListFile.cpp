@@ -1,27 +1,48 @@
 #include "foundation/PropertyListFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <string>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
+
+#include "foundation/BinaryPropertyListShape.h"
 
 namespace {
 
-// How deep containers may nest. Settings and descriptions are two or three levels
-// deep; libplist's writer and XML reader recurse per level.
-constexpr std::size_t maximumDepth = 256;
+// A temporary file is "<file>.partial-XXXXXX", in the file's own folder.
+constexpr std::string_view temporaryInfix = ".partial-";
+constexpr std::string_view temporaryUniquePart = "XXXXXX";
+// A writer whose temporary file is swept away before it locks it makes another.
+constexpr int temporaryAttempts = 3;
 
-bool nestsWithin(plist_t root, std::size_t limit) {
+struct XmlFree {
+    void operator()(char* xml) const { plist_to_xml_free(xml); }
+};
+
+// Visits every value under the root, the root included, without recursion:
+// libplist's own walks recurse per level. False, once what lies within the
+// limit was visited, when the tree nests deeper.
+template <class Visit>
+bool walk(plist_t root, std::size_t maximumDepth, Visit visit) {
     std::vector<std::pair<plist_t, std::size_t>> pending{{root, 1}};
+    bool within = true;
     while (!pending.empty()) {
         auto [node, depth] = pending.back();
         pending.pop_back();
-        if (depth > limit) return false;
+        if (depth > maximumDepth) {
+            within = false;
+            continue;
+        }
+        visit(node);
         const plist_type type = plist_get_node_type(node);
         if (type == PLIST_ARRAY) {
             for (uint32_t i = 0, n = plist_array_get_size(node); i < n; ++i)
@@ -31,14 +52,35 @@ bool nestsWithin(plist_t root, std::size_t limit) {
             plist_dict_new_iter(node, &iter);
             for (;;) {
                 plist_t value = nullptr;
-                plist_dict_next_item(node, iter, nullptr, &value);  // values only: see below
+                // Values only: libplist stops the process on a key whose
+                // length disagrees with its characters.
+                plist_dict_next_item(node, iter, nullptr, &value);
                 if (!value) break;
                 pending.emplace_back(value, depth + 1);
             }
             free(iter);
         }
     }
-    return true;
+    return within;
+}
+
+bool nestsWithin(plist_t root, std::size_t maximumDepth) {
+    return walk(root, maximumDepth, [](plist_t) {});
+}
+
+// libplist 2.2 keeps a text's length past a NUL character inside it, while its
+// copies and every reader of C strings stop at the NUL. Each such text is cut
+// at its NUL, so its length is the length of what is held.
+void cutTextsAtNul(plist_t root) {
+    walk(root, PropertyListFile::maximumDepth, [](plist_t node) {
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        if (!text) return;
+        const std::size_t held = strnlen(text, length);
+        if (held == length) return;
+        const std::string cut(text, held);
+        plist_set_string_val(node, cut.c_str());
+    });
 }
 
 PlistPtr parseBytes(std::string_view bytes) {
@@ -47,62 +89,182 @@ PlistPtr parseBytes(std::string_view bytes) {
     return PlistPtr(root);
 }
 
+// A tree from a binary file whose UTF-16 keys may hold U+0000, made safe to
+// read: libplist's XML writer stops each text at its NUL, and its XML reader
+// gives every key the length of its characters. Only such files pay for this.
+PlistPtr throughXml(PlistPtr tree) {
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(tree.get(), &xml, &length);
+    if (!xml) return nullptr;
+    std::unique_ptr<char, XmlFree> owned(xml);
+    return parseBytes(std::string_view(xml, length));
+}
+
+std::string describeError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+bool writeAll(int fd, std::string_view content) {
+    for (std::size_t written = 0; written < content.size();) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Temporary files of writers that died before their rename. A live writer
+// holds a lock on its temporary file from just after making it until after the
+// rename, so one whose lock can be taken belongs to nobody. The name is checked
+// again under the lock, as the file may have been renamed meanwhile.
+void sweepAbandonedTemporaries(const std::filesystem::path& target) {
+    const std::string prefix = target.filename().string() + std::string(temporaryInfix);
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    const int dirFd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix) || name.size() != prefix.size() + temporaryUniquePart.size()) continue;
+        const int fd = openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {}, named {};
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == opened.st_ino &&
+            named.st_dev == opened.st_dev)
+            unlinkat(dirFd, entry->d_name, 0);
+        close(fd);
+    }
+    closedir(dir);
+}
+
+// Outcome of one attempt to write through a temporary file.
+enum class Attempt { written, swept, failed };
+
+Attempt writeThroughTemporary(std::string_view content, const std::filesystem::path& hostPath, std::string& error) {
+    std::string temporary = hostPath.string();
+    temporary += temporaryInfix;
+    temporary += temporaryUniquePart;
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = describeError("cannot make a temporary file beside it");
+        return Attempt::failed;
+    }
+    struct stat status {};
+    if (flock(fd, LOCK_EX) != 0 || fstat(fd, &status) != 0) {
+        error = describeError("cannot lock its temporary file");
+        ::unlink(temporary.c_str());
+        ::close(fd);
+        return Attempt::failed;
+    }
+    if (status.st_nlink == 0) {  // another writer's sweep came between making and locking
+        ::close(fd);
+        return Attempt::swept;
+    }
+    const char* failedStep = nullptr;
+    if (fchmod(fd, 0644) != 0) failedStep = "cannot set the permissions of its temporary file";
+    else if (!writeAll(fd, content)) failedStep = "cannot write its temporary file";
+    else if (fsync(fd) != 0) failedStep = "cannot flush its temporary file to disk";
+    else if (std::rename(temporary.c_str(), hostPath.c_str()) != 0) failedStep = "cannot rename its temporary file over it";
+    if (failedStep) {
+        error = describeError(failedStep);
+        ::unlink(temporary.c_str());
+    }
+    ::close(fd);  // gives up the lock, after the rename
+    return failedStep ? Attempt::failed : Attempt::written;
+}
+
 }  // namespace
 
 PlistPtr PropertyListFile::parse(std::string_view bytes) {
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     if (bytes.starts_with(byteOrderMark)) bytes.remove_prefix(byteOrderMark.size());
     if (bytes.empty() || bytes.size() > maximumSize) return nullptr;
-    PlistPtr tree = parseBytes(bytes);
-    if (!tree || !nestsWithin(tree.get(), maximumDepth)) return nullptr;
-    if (!plist_is_binary(bytes.data(), static_cast<uint32_t>(bytes.size()))) return tree;
 
-    // The binary reader can make a text whose recorded length disagrees with its
-    // characters (a UTF-16 key holding U+0000), and libplist's key reader then
-    // stops the process on an assertion. A trip through XML gives every text its
-    // real length.
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(tree.get(), &xml, &length);
-    if (!xml) return nullptr;
-    PlistPtr normalised = parseBytes(std::string_view(xml, length));
-    plist_to_xml_free(xml);
-    return normalised;
+    const bool binary = plist_is_binary(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    bool keysMayHoldNul = false;
+    bool textsMayHoldNul = false;
+    if (binary) {
+        // The binary reader recurses and expands shared references: the shape
+        // is checked before it runs.
+        auto shape = BinaryPropertyListShape::of(bytes, maximumDepth, maximumValues);
+        if (!shape) return nullptr;
+        keysMayHoldNul = textsMayHoldNul = shape->utf16HoldsNul;
+    } else {
+        textsMayHoldNul = std::memchr(bytes.data(), '\0', bytes.size()) != nullptr;
+    }
+
+    PlistPtr tree = parseBytes(bytes);
+    if (!tree) return nullptr;
+    // The XML reader does not recurse, and its tree holds no more values than
+    // the bytes allow; the depth is checked before anything that recurses
+    // (libplist's writer) meets the tree.
+    if (!binary && !nestsWithin(tree.get(), maximumDepth)) return nullptr;
+    if (keysMayHoldNul) tree = throughXml(std::move(tree));
+    if (tree && textsMayHoldNul) cutTextsAtNul(tree.get());
+    return tree;
 }
 
 PlistPtr PropertyListFile::read(const std::filesystem::path& hostPath) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(hostPath, error)) return nullptr;
-    auto size = std::filesystem::file_size(hostPath, error);
-    if (error || size > maximumSize) return nullptr;
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) return nullptr;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return nullptr;
-    return parse(bytes);
+    // Non-blocking, so a FIFO in the file's place gives nothing at once.
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status {};
+    bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+              static_cast<uint64_t>(status.st_size) <= maximumSize;
+    std::string bytes;
+    if (ok) {
+        // Room for one byte more than the size: a file that grew since is read
+        // on, up to one byte past the limit, which parse then refuses.
+        bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
+        std::size_t total = 0;
+        for (;;) {
+            if (total == bytes.size()) {
+                if (bytes.size() > maximumSize) break;
+                bytes.resize(maximumSize + 1);
+            }
+            const ssize_t n = ::read(fd, bytes.data() + total, bytes.size() - total);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            total += static_cast<std::size_t>(n);
+        }
+        bytes.resize(total);
+    }
+    ::close(fd);
+    return ok ? parse(bytes) : nullptr;
 }
 
-bool PropertyListFile::writeAtomically(PlistNode root, const std::filesystem::path& hostPath) {
-    if (!root) return false;
+bool PropertyListFile::writeAtomically(PlistNode root, const std::filesystem::path& hostPath, std::string* error) {
+    std::string reason;
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
+    if (!root) return fail("there is nothing to write");
+    if (!nestsWithin(root.get(), maximumDepth))
+        return fail("its values nest deeper than " + std::to_string(maximumDepth) + " levels, which no reader accepts");
     char* xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(root.get(), &xml, &length);
-    if (!xml) return false;
-    std::string content(xml, length);
-    plist_to_xml_free(xml);
+    if (!xml) return fail("it cannot be encoded as XML");
+    const std::unique_ptr<char, XmlFree> content(xml);
+    if (length > maximumSize)
+        return fail("it would take " + std::to_string(length) + " bytes, more than the " + std::to_string(maximumSize) +
+                    " that readers accept");
 
-    std::string temporary = hostPath.string() + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, 0644) == 0;
-    for (std::size_t written = 0; ok && written < content.size();) {
-        ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0) ok = false;
-        else written += static_cast<std::size_t>(n);
+    sweepAbandonedTemporaries(hostPath);
+    for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
+        switch (writeThroughTemporary(std::string_view(content.get(), length), hostPath, reason)) {
+        case Attempt::written:
+            return true;
+        case Attempt::failed:
+            return fail(reason);
+        case Attempt::swept:
+            break;
+        }
     }
-    ok = ok && fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temporary.c_str(), hostPath.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
+    return fail("its temporary files were taken away by other writers");
 }

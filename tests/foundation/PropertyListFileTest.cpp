@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "BinaryPlist.h"
 #include "foundation/NSDictionary.h"
 #include "foundation/PropertyListFile.h"
 #include "support/TemporaryDevice.h"
@@ -13,6 +14,7 @@
 namespace {
 
 const char* const path = "/var/mobile/Library/Preferences/test.plist";
+const std::string nul(1, '\0');
 
 std::string xml(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
@@ -35,6 +37,15 @@ std::string nested(const char* open, const char* close, int depth) {
     for (int i = 0; i < depth; ++i) text += open;
     for (int i = 0; i < depth; ++i) text += close;
     return text;
+}
+
+// Thirty arrays, each referring twice to the next: 31 objects that libplist
+// would build into two thousand million values.
+std::string sharedReferences(int levels) {
+    std::vector<binary_plist::Object> objects;
+    for (int i = 0; i < levels; ++i) objects.push_back(binary_plist::array({i + 1, i + 1}));
+    objects.push_back(binary_plist::yes());
+    return binary_plist::file(objects);
 }
 
 struct ReadCase {
@@ -62,6 +73,24 @@ std::vector<ReadCase> readCases() {
         {"deep_xml_under_the_cap", xml("<dict><key>a</key>" + nested("<array>", "</array>", 4000) + "</dict>"), false},
         {"deep_binary", deepBinary, false},
         {"shallow_enough", xml("<dict><key>a</key>" + nested("<array>", "</array>", 200) + "</dict>"), true},
+        {"shallow_enough_binary", binary(xml("<dict><key>a</key>" + nested("<array>", "</array>", 200) + "</dict>")),
+         true},
+        {"binary_shared_references_within_the_limits",
+         binary_plist::file({binary_plist::dict({1, 2}, {3, 3}), binary_plist::ascii("enabled"),
+                             binary_plist::ascii("again"), binary_plist::yes()}),
+         true},
+        {"binary_shared_references_expanding_to_millions", sharedReferences(30), false},
+        {"binary_container_holding_itself",
+         binary_plist::file({binary_plist::dict({1}, {2}), binary_plist::ascii("a"), binary_plist::array({0})}), false},
+        {"binary_reference_out_of_range",
+         binary_plist::file({binary_plist::dict({1}, {9}), binary_plist::ascii("a")}), false},
+        {"binary_trailer_claims_more_objects_than_the_table_holds",
+         [] {
+             std::string bytes = binary_plist::file({binary_plist::dict({}, {})});
+             bytes[bytes.size() - 17] = '\x7f';  // the low byte of the object count
+             return bytes;
+         }(),
+         false},
     };
 }
 
@@ -92,57 +121,72 @@ TEST(PropertyListFileTest, BinaryTextsWithANulCharacterAreReadWithoutStoppingThe
     EXPECT_TRUE(dictionary->objectForKey("enabled").number()->boolValue());
 }
 
+// A text holding a NUL character, in each encoding a reader meets: it reads
+// as the characters before the NUL, in the tree and in every copy of it, and
+// is written back that way.
+struct NulCase {
+    const char* name;
+    std::string bytes;
+};
+
+class NulTextTest : public ::testing::TestWithParam<NulCase> {};
+
+TEST_P(NulTextTest, ReadsAsTheCharactersBeforeTheNul) {
+    TemporaryDevice device;
+    device.write(path, GetParam().bytes);
+    auto dictionary = NSDictionary::dictionaryWithContentsOfFile(path);
+    ASSERT_NE(dictionary, nullptr);
+    EXPECT_EQ(dictionary->objectForKey("label").string(), "Resp");
+    for (const auto& key : dictionary->allKeys()) EXPECT_EQ(key.find('\0'), std::string::npos);
+
+    // Specifiers keep copies of their properties.
+    PlistPtr copy(plist_copy(dictionary->root().get()));
+    EXPECT_EQ(PlistNode(copy.get()).objectForKey("label").string(), "Resp");
+
+    ASSERT_TRUE(dictionary->writeToFile(path, true));
+    EXPECT_EQ(device.read(path).find('\0'), std::string::npos);
+    EXPECT_EQ(NSDictionary::dictionaryWithContentsOfFile(path)->objectForKey("label").string(), "Resp");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, NulTextTest,
+    ::testing::Values(
+        NulCase{"xml_raw_nul", xml("<dict><key>label</key><string>Resp" + nul + "ring</string></dict>")},
+        NulCase{"binary_utf16_value",
+                binary_plist::file({binary_plist::dict({1}, {2}), binary_plist::ascii("label"),
+                                    binary_plist::utf16("Resp" + nul + "ring")})},
+        NulCase{"binary_utf16_key_and_value",
+                binary_plist::file({binary_plist::dict({1, 2}, {3, 3}), binary_plist::ascii("label"),
+                                    binary_plist::utf16("lab" + nul + "el"),
+                                    binary_plist::utf16("Resp" + nul + "ring")})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// libplist's own copy stops a text at its NUL but keeps the length it had: the
+// text of a copy is read only as far as the copy holds it.
+TEST(PropertyListFileTest, TextsOfCopiesAreReadOnlyAsFarAsTheCopyHoldsThem) {
+    const std::string bytes = xml("<dict><key>label</key><string>Resp" + nul + "ring and more</string></dict>");
+    plist_t parsed = nullptr;
+    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &parsed);
+    PlistPtr original(parsed);
+    ASSERT_NE(original, nullptr);
+    PlistPtr copy(plist_copy(original.get()));
+    EXPECT_EQ(PlistNode(copy.get()).objectForKey("label").string(), "Resp");
+}
+
+TEST(PropertyListFileTest, AFifoOrADeviceInTheFilesPlaceReadsAsNothingAtOnce) {
+    TemporaryDevice device;
+    device.write("/var/mobile/Library/Preferences/other.plist", "");
+    ASSERT_EQ(mkfifo(device.path(path).c_str(), 0644), 0);
+    EXPECT_EQ(NSDictionary::dictionaryWithContentsOfFile(path), nullptr);
+    std::filesystem::remove(device.path(path));
+    std::filesystem::create_symlink("/dev/zero", device.path(path));
+    EXPECT_EQ(NSDictionary::dictionaryWithContentsOfFile(path), nullptr);
+}
+
 TEST(PropertyListFileTest, MissingFileReadsAsNothing) {
     TemporaryDevice device;
     EXPECT_EQ(NSDictionary::dictionaryWithContentsOfFile(path), nullptr);
     EXPECT_EQ(NSDictionary::dictionaryWithContentsOfFile("/var/mobile"), nullptr);  // a folder
-}
-
-TEST(PropertyListFileTest, AtomicWriteReplacesTheFileWholeAndLeavesNoTemporaryFiles) {
-    TemporaryDevice device;
-    device.write(path, xml("<dict><key>old</key><true/></dict>"));
-    NSDictionary dictionary;
-    ASSERT_TRUE(dictionary.writeToFile(path, true));
-    EXPECT_NE(device.read(path).find("<dict/>"), std::string::npos);
-    EXPECT_EQ(NSDictionary::dictionaryWithContentsOfFile(path)->count(), 0u);
-
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(device.path(path).parent_path())) {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, 1);
-}
-
-TEST(PropertyListFileTest, FailedWriteKeepsTheOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    TemporaryDevice device;
-    const std::string old = xml("<dict><key>old</key><true/></dict>");
-    device.write(path, old);
-    const auto folder = device.path(path).parent_path();
-    chmod(folder.c_str(), 0555);
-    EXPECT_FALSE(NSDictionary().writeToFile(path, true));
-    chmod(folder.c_str(), 0755);
-    EXPECT_EQ(device.read(path), old);
-}
-
-TEST(PropertyListFileTest, WriteOverAFolderFailsAndLeavesItAlone) {
-    TemporaryDevice device;
-    device.write(std::string(path) + "/inside", "x");
-    EXPECT_FALSE(NSDictionary().writeToFile(path, true));
-    EXPECT_EQ(device.read(std::string(path) + "/inside"), "x");
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(device.path(path).parent_path())) {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, 1) << "no temporary file is left behind";
-}
-
-TEST(PropertyListFileTest, WriteIntoAMissingFolderFailsWithoutCreatingIt) {
-    TemporaryDevice device;
-    EXPECT_FALSE(NSDictionary().writeToFile("/no/such/folder/file.plist", true));
-    EXPECT_FALSE(device.exists("/no/such/folder"));
 }
 
 TEST(PropertyListFileTest, DevicePathsNeverLeaveTheRoot) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <plist/plist.h>
+
 #include <nlohmann/json.hpp>
 
 #include "support/Command.h"
@@ -129,6 +131,42 @@ TEST_F(QuorvelSimTest, DefaultsLeavesAFileItCannotReadAlone) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("not a readable property-list dictionary"), std::string::npos) << result.err;
     EXPECT_EQ(folder.read(path), "<plist><array/></plist>");
+}
+
+// A save that would make a file no reader accepts is refused with the reason,
+// and the settings stay readable.
+TEST_F(QuorvelSimTest, DefaultsRefusesToWriteWhatNoReaderAccepts) {
+    ASSERT_EQ(sim({"init"}).exitCode, 0);
+    const std::string path = "/device/var/mobile/Library/Preferences/com.veskarin.quorvel.plist";
+    ASSERT_EQ(sim({"defaults", "write", "enabled", "-bool", "true"}).exitCode, 0);
+    const std::string before = folder.read(path);
+
+    auto longText = sim({"defaults", "write", "fullColor", "-string", std::string(70000, 'f')});
+    EXPECT_EQ(longText.exitCode, 1);
+    EXPECT_NE(longText.err.find("more than the 65536 that readers accept"), std::string::npos) << longText.err;
+    EXPECT_EQ(folder.read(path), before);
+    EXPECT_EQ(sim({"defaults", "read", "enabled"}).out, "1\n");
+
+    // 254 arrays deep: a few hundred bytes in binary, 69 KB as indented XML.
+    std::string deep = "<plist><dict><key>enabled</key><true/><key>a</key>";
+    for (int i = 0; i < 254; ++i) deep += "<array>";
+    for (int i = 0; i < 254; ++i) deep += "</array>";
+    deep += "</dict></plist>";
+    plist_t tree = nullptr;
+    plist_from_xml(deep.data(), static_cast<uint32_t>(deep.size()), &tree);
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(tree, &bytes, &length);
+    folder.write(path, std::string(bytes, length));
+    plist_to_bin_free(bytes);
+    plist_free(tree);
+    const std::string binary = folder.read(path);
+
+    auto grown = sim({"defaults", "write", "counter", "-int", "1"});
+    EXPECT_EQ(grown.exitCode, 1);
+    EXPECT_NE(grown.err.find("readers accept; the file is left as it was"), std::string::npos) << grown.err;
+    EXPECT_EQ(folder.read(path), binary);
+    EXPECT_EQ(sim({"defaults", "read", "enabled"}).out, "1\n");
 }
 
 TEST_F(QuorvelSimTest, SettingsPlaysStepsAndPrintsThePage) {
