@@ -1,5 +1,7 @@
 #include "iokit/IOPowerSources.h"
 
+#include <array>
+
 #include "foundation/DeviceRoot.h"
 #include "iokit/PowerSupplyClass.h"
 
@@ -24,30 +26,35 @@ const PowerSourcesSnapshot* asSnapshot(CFTypeRef blob) {
 }
 
 CFDictionaryRef describe(const PowerSupplyBattery& battery) {
-    std::vector<CFStringRef> keys;
-    std::vector<CFTypeRef> values;
-    std::vector<CFTypeRef> made;  // released once the dictionary holds them
-    auto add = [&](const char* key, CFTypeRef value, bool owned) {
-        keys.push_back(CFSTR(key));
-        values.push_back(value);
-        if (owned) made.push_back(value);
+    // At most eight entries, two of them numbers and one a name made here.
+    std::array<CFStringRef, 8> keys{};
+    std::array<CFTypeRef, 8> values{};
+    std::array<CFTypeRef, 3> made{};  // released once the dictionary holds them
+    std::size_t count = 0, madeCount = 0;
+    auto add = [&](const char* key, CFTypeRef value) {
+        keys[count] = CFSTR(key);
+        values[count++] = value;
+    };
+    auto addMade = [&](const char* key, CFTypeRef value) {
+        add(key, value);
+        made[madeCount++] = value;
     };
     auto number = [](long long value) { return CFNumberCreate(kCFNumberSInt64Type, &value); };
 
-    add(kIOPSNameKey, CFStringCreateWithCString(battery.name.c_str()), true);
-    add(kIOPSTypeKey, CFSTR(kIOPSInternalBatteryType), false);
-    add(kIOPSTransportTypeKey, CFSTR(kIOPSInternalType), false);
-    add(kIOPSIsPresentKey, kCFBooleanTrue, false);
-    if (battery.current) add(kIOPSCurrentCapacityKey, number(*battery.current), true);
-    if (battery.maximum) add(kIOPSMaxCapacityKey, number(*battery.maximum), true);
+    addMade(kIOPSNameKey, CFStringCreateWithCString(battery.name.c_str()));
+    add(kIOPSTypeKey, CFSTR(kIOPSInternalBatteryType));
+    add(kIOPSTransportTypeKey, CFSTR(kIOPSInternalType));
+    add(kIOPSIsPresentKey, kCFBooleanTrue);
+    if (battery.current) addMade(kIOPSCurrentCapacityKey, number(*battery.current));
+    if (battery.maximum) addMade(kIOPSMaxCapacityKey, number(*battery.maximum));
     if (battery.status) {
         bool charging = *battery.status == "Charging";
         bool onPower = charging || *battery.status == "Full" || *battery.status == "Not charging";
-        add(kIOPSIsChargingKey, charging ? kCFBooleanTrue : kCFBooleanFalse, false);
-        add(kIOPSPowerSourceStateKey, CFSTR(onPower ? kIOPSACPowerValue : kIOPSBatteryPowerValue), false);
+        add(kIOPSIsChargingKey, charging ? kCFBooleanTrue : kCFBooleanFalse);
+        add(kIOPSPowerSourceStateKey, CFSTR(onPower ? kIOPSACPowerValue : kIOPSBatteryPowerValue));
     }
-    CFDictionaryRef description = CFDictionaryCreate(keys.data(), values.data(), static_cast<CFIndex>(keys.size()));
-    for (CFTypeRef value : made) CFRelease(value);
+    CFDictionaryRef description = CFDictionaryCreate(keys.data(), values.data(), static_cast<CFIndex>(count));
+    for (std::size_t i = 0; i < madeCount; ++i) CFRelease(made[i]);
     return description;
 }
 
@@ -55,7 +62,9 @@ CFDictionaryRef describe(const PowerSupplyBattery& battery) {
 
 CFTypeRef IOPSCopyPowerSourcesInfo() {
     auto snapshot = new PowerSourcesSnapshot;
-    for (const auto& battery : PowerSupplyClass::readBatteries(DeviceRoot::resolve("/sys/class/power_supply")))
+    const auto batteries = PowerSupplyClass::readBatteries(DeviceRoot::resolve("/sys/class/power_supply"));
+    snapshot->sources.reserve(batteries.size());
+    for (const auto& battery : batteries)
         snapshot->sources.emplace_back(CFStringCreateWithCString(battery.name.c_str()), describe(battery));
     return snapshot;
 }

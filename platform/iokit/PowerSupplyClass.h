@@ -16,7 +16,11 @@ struct PowerSupplyBattery {
 // Battery that are present and not scoped to a device (a mouse's or a pen's
 // battery) count; system batteries (BAT…, CMB…) come first, then by name. The
 // current and maximum values come from one family only, the first that has
-// both. Missing, unreadable or malformed attributes are left out, never guessed.
+// both; the files of later families are not read. Missing, unreadable or
+// malformed attributes are left out, never guessed. Attributes are small
+// regular files: at most one short line of each is read, links are followed,
+// and anything else in an attribute's place (a FIFO, a device) reads as
+// missing without waiting.
 class PowerSupplyClass {
 public:
     static std::vector<PowerSupplyBattery> readBatteries(const std::filesystem::path& folder);

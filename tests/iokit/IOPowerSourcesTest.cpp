@@ -1,8 +1,14 @@
 #include "iokit/IOPowerSources.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +100,96 @@ INSTANTIATE_TEST_SUITE_P(
               {"BAT0", battery({{"capacity", "4\n"}})}},
              {{"BAT0", 4, 100}, {"BAT1", 3, 100}, {"CMB0", 2, 100}, {"acme_ups", 1, 100}}},
         Case{"no_entries", {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What stands in an attribute's place: only a regular file, or a link to one,
+// is read, at most one short line of it, and nothing waits.
+struct KindCase {
+    const char* name;
+    std::function<void(const std::filesystem::path& attribute)> make;
+    std::optional<long long> current;
+};
+
+class AttributeKindTest : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(AttributeKindTest, OnlyShortRegularFilesAreRead) {
+    TemporaryDevice device;
+    device.write("/sys/class/power_supply/BAT0/type", "Battery\n");
+    device.write("/sys/class/power_supply/BAT0/charge_full", "100\n");
+    GetParam().make(device.path("/sys/class/power_supply/BAT0/charge_now"));
+    const auto sources = readSources();
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].current, GetParam().current);
+}
+
+void writeFile(const std::filesystem::path& file, const std::string& content) {
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AttributeKindTest,
+    ::testing::Values(
+        KindCase{"regular_file", [](const auto& file) { writeFile(file, "57\n"); }, 57},
+        KindCase{"first_line_of_a_longer_file",
+                 [](const auto& file) { writeFile(file, "57\n" + std::string(100000, 'x')); }, 57},
+        KindCase{"link_to_a_regular_file",
+                 [](const auto& file) {
+                     writeFile(file.parent_path() / "elsewhere", "58\n");
+                     std::filesystem::create_symlink("elsewhere", file);
+                 },
+                 58},
+        KindCase{"line_too_long", [](const auto& file) { writeFile(file, std::string(80, '1') + "\n"); }, std::nullopt},
+        KindCase{"fifo", [](const auto& file) { mkfifo(file.c_str(), 0644); }, std::nullopt},
+        KindCase{"link_to_dev_zero", [](const auto& file) { std::filesystem::create_symlink("/dev/zero", file); },
+                 std::nullopt},
+        KindCase{"folder", [](const auto& file) { std::filesystem::create_directory(file); }, std::nullopt},
+        KindCase{"dangling_link", [](const auto& file) { std::filesystem::create_symlink("nowhere", file); },
+                 std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The files a sample opens, seen by inotify: only those of the family it uses.
+struct FamilyCase {
+    const char* name;
+    Attributes attributes;
+    std::set<std::string> opened;
+};
+
+class FamilyFilesTest : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(FamilyFilesTest, ASampleOpensOnlyTheFilesOfTheFamilyItUses) {
+    TemporaryDevice device;
+    for (const auto& [attribute, content] : GetParam().attributes)
+        device.write("/sys/class/power_supply/BAT0/" + attribute, content);
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(inotify_add_watch(watcher, device.path("/sys/class/power_supply/BAT0").c_str(), IN_OPEN), 0);
+    readSources();
+
+    std::set<std::string> opened;
+    alignas(inotify_event) char events[4096];
+    ssize_t length;
+    while ((length = read(watcher, events, sizeof events)) > 0)
+        for (char* at = events; at < events + length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0) opened.insert(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    close(watcher);
+    EXPECT_EQ(opened, GetParam().opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, FamilyFilesTest,
+    ::testing::Values(
+        FamilyCase{"charge",
+                   battery({{"charge_now", "5\n"}, {"charge_full", "10\n"}, {"energy_now", "1\n"},
+                            {"energy_full", "2\n"}, {"capacity", "50\n"}}),
+                   {"type", "charge_now", "charge_full", "status"}},
+        FamilyCase{"energy", battery({{"energy_now", "1\n"}, {"energy_full", "2\n"}, {"capacity", "50\n"}}),
+                   {"type", "energy_now", "energy_full", "status"}},
+        FamilyCase{"capacity_after_a_half_charge_family",
+                   battery({{"charge_now", "5\n"}, {"capacity", "50\n"}}),
+                   {"type", "charge_now", "capacity", "status"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IOPowerSourcesTest, MissingFolderMeansNoPowerSource) {
