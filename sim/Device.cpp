@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "InstallLayout.h"
 #include "PreferenceBundle.h"
@@ -34,6 +35,46 @@ void writeFilter(const fs::path& file) {
         throw Device::Error("cannot write " + file.string());
 }
 
+// A folder inside the device made of real folders only, for things that are
+// replaced or removed in it: a link on the way is removed itself, never what
+// it points to, and a real folder takes its place.
+fs::path realFolder(const fs::path& root, const fs::path& relative) {
+    fs::path folder = root;
+    for (const auto& part : relative) {
+        folder /= part;
+        std::error_code missing, error;  // a missing folder is no error here
+        const fs::file_status status = fs::symlink_status(folder, missing);
+        if (fs::is_symlink(status)) fs::remove(folder, error);
+        else if (fs::exists(status) && !fs::is_directory(status)) throw Device::Error(folder.string() + " is not a folder");
+        if (!error) fs::create_directory(folder, error);
+        if (error) throw Device::Error("cannot make the folder " + folder.string() + ": " + error.message());
+    }
+    return folder;
+}
+
+// Removes what lies at a path inside the device without following any link: a
+// link on the way or at the path is removed itself, and what it points to stays.
+void removeWithoutFollowingLinks(const fs::path& root, const fs::path& relative) {
+    fs::path entry = root;
+    std::error_code missing, error;  // a missing entry is no error here
+    for (auto part = relative.begin(); part != relative.end(); ++part) {
+        entry /= *part;
+        const fs::file_status status = fs::symlink_status(entry, missing);
+        const bool last = std::next(part) == relative.end();
+        if (!fs::exists(status)) return;
+        if (fs::is_symlink(status)) {
+            fs::remove(entry, error);
+            break;
+        }
+        if (last) {
+            fs::remove_all(entry, error);  // links inside are removed, not followed
+            break;
+        }
+        if (!fs::is_directory(status)) return;
+    }
+    if (error) throw Device::Error("cannot remove " + entry.string() + ": " + error.message());
+}
+
 }  // namespace
 
 fs::path Device::defaultFolder() {
@@ -48,7 +89,10 @@ Device Device::initialize(const fs::path& folder) {
     if (!fs::is_directory(folder)) throw Device::Error("cannot make the device folder " + folder.string());
     Device device(fs::absolute(folder));
     const fs::path root = device.root_;
-    fs::create_directories(root / injectionFolder, error);
+    // The settings folder only needs to exist; the folders whose content is
+    // replaced must be the device's own.
+    realFolder(root, injectionFolder);
+    realFolder(root, fs::path(PreferenceBundle::folder).relative_path());
     fs::create_directories(root / preferencesFolder, error);
     if (error) throw Device::Error("cannot make folders in " + root.string() + ": " + error.message());
 
@@ -65,6 +109,7 @@ Device Device::initialize(const fs::path& folder) {
                               "QuorvelListController");
 
     if (!fs::exists(device.powerSupplyFolder())) device.setBattery(80, 100);
+    if (fs::is_symlink(root / marker)) fs::remove(root / marker, error);
     writeText(root / marker, "simulated device");
     return device;
 }
@@ -78,20 +123,14 @@ Device Device::open(const fs::path& folder) {
 
 fs::path Device::powerSupplyFolder() const { return root_ / powerSupply; }
 
-void Device::removePowerSupplyFolder() {
-    const fs::path folder = powerSupplyFolder();
-    std::error_code error;
-    // A link to the machine's folder is removed, never what it points to.
-    if (fs::is_symlink(folder)) fs::remove(folder, error);
-    else fs::remove_all(folder, error);
-    if (error) throw Device::Error("cannot reset " + folder.string() + ": " + error.message());
-}
+// A link to the machine's folder (or to any other) is removed, never what it
+// points to, wherever it lies on the way.
+void Device::removePowerSupplyFolder() { removeWithoutFollowingLinks(root_, powerSupply); }
 
 void Device::setBattery(long long current, long long maximum) {
     if (current < 0 || maximum < 0) throw Device::Error("battery capacities cannot be negative");
     removePowerSupplyFolder();
-    const fs::path battery = powerSupplyFolder() / "BAT0";
-    fs::create_directories(battery);
+    const fs::path battery = realFolder(root_, fs::path(powerSupply) / "BAT0");
     writeText(battery / "type", "Battery");
     writeText(battery / "present", "1");
     writeText(battery / "status", current >= maximum ? "Full" : "Discharging");
@@ -101,13 +140,12 @@ void Device::setBattery(long long current, long long maximum) {
 
 void Device::removePowerSources() {
     removePowerSupplyFolder();
-    std::error_code error;
-    fs::create_directories(powerSupplyFolder(), error);
-    if (error) throw Device::Error("cannot make " + powerSupplyFolder().string() + ": " + error.message());
+    realFolder(root_, powerSupply);
 }
 
 void Device::useHostPowerSupply() {
     removePowerSupplyFolder();
+    realFolder(root_, fs::path(powerSupply).parent_path());
     std::error_code error;
     fs::create_directory_symlink("/sys/class/power_supply", powerSupplyFolder(), error);
     if (error) throw Device::Error("cannot link the machine's power supply: " + error.message());

@@ -20,13 +20,18 @@ public:
     // built and its filter (SpringBoard and the Settings app, "Preferences"),
     // installs the settings bundle with its entry in the Settings app's root
     // list, makes the settings folder, and gives the device a battery at 80 of 100
-    // unless it has power sources already. Settings are kept.
+    // unless it has power sources already. Settings are kept. A symbolic link in
+    // the way of what is replaced is removed itself, never what it points to.
     static Device initialize(const std::filesystem::path& folder);
     // An existing device; Error when the folder is not one.
     static Device open(const std::filesystem::path& folder);
 
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path powerSupplyFolder() const;
+
+    // Each of these replaces the power supply folder. A symbolic link on the way
+    // to it, or the folder itself as a link (as useHostPowerSupply makes it),
+    // is removed itself; what it points to is never touched.
 
     // One battery, BAT0, holding `current` of `maximum` (charge_now, charge_full).
     void setBattery(long long current, long long maximum);

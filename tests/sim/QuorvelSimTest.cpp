@@ -4,6 +4,10 @@
 
 #include <plist/plist.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "support/Command.h"
@@ -189,6 +193,70 @@ TEST_F(QuorvelSimTest, SettingsPlaysStepsAndPrintsThePage) {
     EXPECT_EQ(image.width(), 640);
     EXPECT_EQ(image.height(), 1136);
 }
+
+// A folder outside the device that a link inside it points to; whatever a verb
+// does to the device, nothing out there changes.
+struct LinkCase {
+    const char* name;
+    const char* link;  // inside the device, pointing to the outside folder
+    std::vector<std::string> outsideFiles;  // made in the outside folder
+    std::vector<std::string> verb;
+};
+
+class QuorvelSimLinkTest : public QuorvelSimTest, public ::testing::WithParamInterface<LinkCase> {
+protected:
+    // Every file under the folder with its content.
+    static std::map<std::string, std::string> contents(const std::filesystem::path& folder) {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[std::filesystem::relative(entry.path(), folder).string()] =
+                std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return files;
+    }
+};
+
+TEST_P(QuorvelSimLinkTest, RemovesTheLinkAndNothingBehindIt) {
+    ASSERT_EQ(sim({"init"}).exitCode, 0);
+    const std::filesystem::path device = folder.root() / "device";
+    const std::filesystem::path outside = folder.root() / "outside";
+    for (const auto& file : GetParam().outsideFiles) folder.write("/outside/" + file, "precious " + file);
+    const auto before = contents(outside);
+    const std::filesystem::path link = device / GetParam().link;
+    std::filesystem::remove_all(link);
+    std::filesystem::create_directory_symlink(outside, link);
+
+    auto result = sim(GetParam().verb);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(contents(outside), before);
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    auto views = sim({"views", "--json"});
+    EXPECT_EQ(views.exitCode, 0) << views.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, QuorvelSimLinkTest,
+    ::testing::Values(
+        LinkCase{"battery_under_a_linked_sys",
+                 "sys",
+                 {"class/power_supply/BAT0/charge_now", "class/power_supply/BAT0/type"},
+                 {"battery", "--current", "5", "--max", "10"}},
+        LinkCase{"none_over_a_linked_power_supply",
+                 "sys/class/power_supply",
+                 {"BAT0/charge_now", "AC/online"},
+                 {"battery", "--none"}},
+        LinkCase{"host_under_a_linked_class", "sys/class", {"power_supply/BAT0/capacity"}, {"battery", "--host"}},
+        LinkCase{"init_under_a_linked_library",
+                 "Library",
+                 {"MobileSubstrate/DynamicLibraries/Quorvel.dylib", "PreferenceBundles/Quorvel.bundle/Quorvel.plist"},
+                 {"init"}},
+        LinkCase{"init_over_a_linked_bundle",
+                 "Library/PreferenceBundles/Quorvel.bundle",
+                 {"Quorvel.plist", "Info.plist"},
+                 {"init"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Misuse {
     const char* name;
