@@ -1,7 +1,9 @@
 #include "BarColorController.h"
 
 #include "SettingsFile.h"
+#include "StepperRange.h"
 #include "UIColor+Additions.h"
+#include "foundation/NSLog.h"
 #include "foundation/NSString.h"
 
 OBJC_IMPLEMENTATION(BarColorController, PSListController,
@@ -16,10 +18,6 @@ namespace {
 
 constexpr int firstPercentage = 1;
 constexpr int lastPercentage = 100;
-
-std::optional<NSNumber> numberProperty(PSSpecifier* specifier, const char* key) {
-    return specifier ? specifier->propertyForKey(key).number() : std::nullopt;
-}
 
 std::string percentText(int percent) { return NSString::stringWithFormat("%d %%", percent); }
 
@@ -42,18 +40,13 @@ std::shared_ptr<PSListController::SpecifierList> BarColorController::specifiers(
 
 void BarColorController::viewDidLoad() {
     PSListController::viewDidLoad();
-    PSSpecifier* percent = specifierForID("colorPercent");
-    UITableViewCell* row = tableView(table(), NSIndexPath::indexPathForRow(0, 1));
-    cell = row && row->isKindOfClass(StepperCell::classObject()) ? static_cast<StepperCell*>(row) : nullptr;
+    cell = StepperCell::cellForSpecifierID(*this, "colorPercent");
     if (!cell) return;
-
-    const NSNumber minimum = numberProperty(percent, "min").value_or(NSNumber::numberWithInt(0));
-    const NSNumber maximum = numberProperty(percent, "max").value_or(NSNumber::numberWithInt(0));
-    const NSNumber start = numberProperty(percent, "default").value_or(NSNumber::numberWithInt(0));
+    const PSSpecifier& percent = *cell->specifier();
+    const NSNumber start = percent.numberForKey("default").value_or(NSNumber::numberWithInt(0));
 
     UIStepper* stepper = cell->stepper();
-    stepper->setMinimumValue(minimum.doubleValue());
-    stepper->setMaximumValue(maximum.doubleValue());
+    StepperRange::applyRowRange(percent, *stepper);
     // The stepper starts where its label does.
     stepper->setValue(start.doubleValue());
     stepper->addTarget(this, "stepperChangedValue:", UIControlEventValueChanged);
@@ -96,7 +89,10 @@ void BarColorController::clearStaticColors() {
 
 ColorWheelView* BarColorController::colorWheel() {
     PSTableCell* row = cachedCellForSpecifierID("colorPicker");
-    if (!row || !row->isKindOfClass(ColorPickerCell::classObject())) return nullptr;
+    if (!row || !row->isKindOfClass(ColorPickerCell::classObject())) {
+        NSLog("%s: no colour picker row \"colorPicker\"", class_getName(isa()));
+        return nullptr;
+    }
     return static_cast<ColorPickerCell*>(row)->colorPicker();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "SettingsFile.h"
+#include "StepperRange.h"
 #include "foundation/NSString.h"
 
 OBJC_IMPLEMENTATION(QuorvelListController, PSListController,
@@ -15,11 +16,6 @@ std::string heightText(int pixels) {
     return pixels == 1 ? NSString::stringWithFormat("%d pixel", pixels) : NSString::stringWithFormat("%d pixels", pixels);
 }
 
-double numberProperty(PSSpecifier* specifier, const char* key) {
-    auto number = specifier ? specifier->propertyForKey(key).number() : std::nullopt;
-    return number ? number->doubleValue() : 0.0;
-}
-
 }  // namespace
 
 std::shared_ptr<PSListController::SpecifierList> QuorvelListController::specifiers() {
@@ -29,20 +25,16 @@ std::shared_ptr<PSListController::SpecifierList> QuorvelListController::specifie
 
 void QuorvelListController::viewDidLoad() {
     PSListController::viewDidLoad();
-    PSSpecifier* height = specifierForID("height");
-    UITableViewCell* row = tableView(table(), NSIndexPath::indexPathForRow(0, 1));
-    cell = row && row->isKindOfClass(StepperCell::classObject()) ? static_cast<StepperCell*>(row) : nullptr;
+    cell = StepperCell::cellForSpecifierID(*this, "height");
     if (!cell) return;
+    const PSSpecifier& height = *cell->specifier();
 
     auto settings = readSettingsFile();
     const auto barHeight = settings ? settings->objectForKey("barHeight").number() : std::nullopt;
-    const double minimum = numberProperty(height, "min");
-    const double maximum = numberProperty(height, "max");
-    const double defaultHeight = numberProperty(height, "default");
+    const double defaultHeight = height.numberForKey("default").value_or(NSNumber::numberWithInt(0)).doubleValue();
 
     UIStepper* stepper = cell->stepper();
-    stepper->setMinimumValue(minimum);
-    stepper->setMaximumValue(maximum);
+    StepperRange::applyRowRange(height, *stepper);
     stepper->addTarget(this, "stepperChangedValue:", UIControlEventValueChanged);
     if (barHeight) {
         cell->valueLabel()->setText(heightText(barHeight->intValue()));

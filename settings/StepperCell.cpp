@@ -1,6 +1,17 @@
 #include "StepperCell.h"
 
+#include "foundation/NSLog.h"
+
 OBJC_IMPLEMENTATION(StepperCell, PSTableCell)
+
+StepperCell* StepperCell::cellForSpecifierID(PSListController& page, const std::string& identifier) {
+    PSSpecifier* row = page.specifierForID(identifier);
+    const auto indexPath = row ? page.indexPathForSpecifier(row) : std::nullopt;
+    UITableViewCell* cell = indexPath ? page.tableView(page.table(), *indexPath) : nullptr;
+    if (cell && cell->isKindOfClass(classObject())) return static_cast<StepperCell*>(cell);
+    NSLog("%s: no stepper row \"%s\"", class_getName(page.isa()), identifier.c_str());
+    return nullptr;
+}
 
 UITableViewCell* StepperCell::initWithStyle(NSInteger style, const std::string& reuseIdentifier) {
     if (!PSTableCell::initWithStyle(style, reuseIdentifier)) return nullptr;

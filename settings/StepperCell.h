@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "foundation/NSNumber.h"
+#include "preferences/PSListController.h"
 #include "preferences/PSTableCell.h"
 #include "uikit/UILabel.h"
 #include "uikit/UIStepper.h"
@@ -13,6 +14,11 @@ class StepperCell : public PSTableCell {
     OBJC_INTERFACE(StepperCell)
 public:
     StepperCell() = default;
+
+    // The stepper cell of a page's row, found by the row's specifier ID and made
+    // if the table has not made it yet. Null, with a log line, when the page has
+    // no such row or the row is no stepper cell.
+    static StepperCell* cellForSpecifierID(PSListController& page, const std::string& identifier);
 
     UITableViewCell* initWithStyle(NSInteger style, const std::string& reuseIdentifier) override;
     // Label at (15, 0, 80, H); stepper 100 × 27 with its right edge 5 points

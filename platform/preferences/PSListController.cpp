@@ -255,7 +255,7 @@ std::string PSListController::titleForFooterInSection(UITableView*, NSInteger se
 
 CGFloat PSListController::heightForRowAtIndexPath(UITableView*, NSIndexPath indexPath) {
     const auto* row = rowAt(indexPath);
-    auto height = row ? (*row)->propertyForKey("height").number() : std::nullopt;
+    auto height = row ? (*row)->numberForKey("height") : std::nullopt;
     return height && height->doubleValue() > 0 ? height->doubleValue() : UITableView::defaultRowHeight;
 }
 

@@ -35,6 +35,9 @@ public:
     PlistNode propertyForKey(std::string_view key) const { return properties_->objectForKey(key); }
     // The property's text; empty when absent or not text.
     std::string stringForKey(std::string_view key) const;
+    // The property's number (a boolean, an integer or a real); nothing when
+    // absent or not a number.
+    std::optional<NSNumber> numberForKey(std::string_view key) const { return propertyForKey(key).number(); }
 
     // "id", else the label.
     std::string identifier() const;
@@ -50,7 +53,7 @@ public:
     std::string key() const { return stringForKey("key"); }
     std::string defaults() const { return stringForKey("defaults"); }
     // The value a row shows when none is stored.
-    std::optional<NSNumber> defaultValue() const { return propertyForKey("default").number(); }
+    std::optional<NSNumber> defaultValue() const { return numberForKey("default"); }
     // A segmented row's values and their titles, in order; numbers only.
     std::vector<NSNumber> validValues() const;
     std::vector<std::string> validTitles() const;

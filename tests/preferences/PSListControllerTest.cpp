@@ -170,6 +170,19 @@ TEST_F(PSListControllerTest, SpecifiersCarryTheirItemsProperties) {
     EXPECT_EQ(page->specifierForID("Reset count")->actionName(), "resetCounter");
 }
 
+// Specifiers keep copies of their items; a copy of a text ends at its NUL
+// character, and so does every reading of it.
+TEST_F(PSListControllerTest, ATextHoldingANulCharacterReadsAsWhatComesBeforeIt) {
+    const std::string nul(1, '\0');
+    writeRootList(item(entry("cell", "PSButtonCell") + entry("id", "respring") + entry("label", "Resp" + nul + "ring now") +
+                       entry("action", "resetCounter")));
+    auto page = showPage();
+    PSSpecifier* row = page->specifierForID("respring");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->name(), "Resp");
+    EXPECT_EQ(cellOf(*page, row).textLabel()->text(), "Resp");
+}
+
 TEST_F(PSListControllerTest, AListThatCannotBeReadGivesAnEmptyPage) {
     const std::vector<std::optional<std::string>> lists{
         std::nullopt,                                              // missing

@@ -4,6 +4,7 @@
 
 #include "PageFixture.h"
 #include "UIColor+Additions.h"
+#include "foundation/NSLog.h"
 #include "uikit/UITouchDriver.h"
 
 namespace {
@@ -89,6 +90,40 @@ TEST_F(BarColorControllerTest, WithoutASettingsFileNoActionCreatesOne) {
     for (const char* action : {"setEmptyColor", "setFullColor", "setColorForPercent", "clearStaticColors"}) send(action);
     step(false);
     EXPECT_FALSE(device.exists(settingsPath));
+}
+
+// A file that would grow past what readers accept is left as it was, and the
+// log says why.
+TEST_F(BarColorControllerTest, AColourThatWouldMakeTheFileUnreadableIsNotStored) {
+    std::string deep;
+    for (int i = 0; i < 254; ++i) deep += "<array>";
+    for (int i = 0; i < 254; ++i) deep += "</array>";
+    writeSettings("<key>enabled</key><true/><key>deep</key>" + deep);
+    const std::string before = device.read(settingsPath);
+    open();
+    NSLogCapture log;
+    send("setFullColor");
+    EXPECT_EQ(device.read(settingsPath), before);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("is not written"), std::string::npos) << log.lines()[0];
+}
+
+TEST_F(BarColorControllerTest, WithoutAColourPickerRowNothingIsStoredAndTheLogSaysSo) {
+    writeSettings("<key>enabled</key><true/>");
+    device.write(std::string(bundlePath) + "/BarColorController.plist",
+                 "<plist version=\"1.0\"><dict><key>items</key><array>"
+                 "<dict><key>cell</key><string>PSGroupCell</string></dict>"
+                 "<dict><key>cell</key><string>PSGroupCell</string></dict>"
+                 "<dict><key>cellClass</key><string>StepperCell</string><key>id</key><string>colorPercent</string>"
+                 "<key>min</key><real>1</real><key>max</key><real>100</real><key>default</key><real>50</real></dict>"
+                 "</array></dict></plist>");
+    const std::string before = device.read(settingsPath);
+    page = openPage("BarColorController");
+    NSLogCapture log;
+    for (const char* action : {"setEmptyColor", "setFullColor", "setColorForPercent"}) send(action);
+    EXPECT_EQ(device.read(settingsPath), before);
+    ASSERT_EQ(log.lines().size(), 3u);
+    EXPECT_NE(log.lines()[0].find("no colour picker row \"colorPicker\""), std::string::npos) << log.lines()[0];
 }
 
 TEST_F(BarColorControllerTest, ReleasingTheStepperShowsTheStoredColour) {
