@@ -6,11 +6,12 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "QuorvelSettingsFile.h"
 #include "foundation/DeviceRoot.h"
 
 namespace {
 
-constexpr std::string_view settingsPath = "/var/mobile/Library/Preferences/com.veskarin.quorvel.plist";
+constexpr std::string_view settingsPath = QuorvelSettingsFile::path;
 
 std::string xmlDocument(const std::string& dictionaryBody) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + dictionaryBody +

@@ -16,9 +16,6 @@ OBJC_IMPLEMENTATION(BarColorController, PSListController,
 
 namespace {
 
-constexpr int firstPercentage = 1;
-constexpr int lastPercentage = 100;
-
 std::string percentText(int percent) { return NSString::stringWithFormat("%d %%", percent); }
 
 // The key of a percentage as the stepper holds it: the value without its fraction.
@@ -70,9 +67,9 @@ void BarColorController::stepperDidRelease(id sender) {
     if (auto color = add_colorWithRGBAHexString(text)) wheel->setColor(color);
 }
 
-void BarColorController::setEmptyColor() { storePickedColor("emptyColor"); }
+void BarColorController::setEmptyColor() { storePickedColor(std::string(QuorvelSettingsFile::emptyColor.name)); }
 
-void BarColorController::setFullColor() { storePickedColor("fullColor"); }
+void BarColorController::setFullColor() { storePickedColor(std::string(QuorvelSettingsFile::fullColor.name)); }
 
 void BarColorController::setColorForPercent() {
     if (!cell) return;
@@ -82,7 +79,8 @@ void BarColorController::setColorForPercent() {
 void BarColorController::clearStaticColors() {
     auto settings = readSettingsFile();
     if (!settings) return;
-    for (int percentage = firstPercentage; percentage <= lastPercentage; ++percentage)
+    for (int percentage = QuorvelSettingsFile::firstPercentage; percentage <= QuorvelSettingsFile::lastPercentage;
+         ++percentage)
         settings->removeObjectForKey(NSString::stringWithFormat("%d", percentage));
     writeSettingsFile(*settings);
 }

@@ -30,7 +30,7 @@ void QuorvelListController::viewDidLoad() {
     const PSSpecifier& height = *cell->specifier();
 
     auto settings = readSettingsFile();
-    const auto barHeight = settings ? settings->objectForKey("barHeight").number() : std::nullopt;
+    const auto barHeight = settings ? settings->objectForKey(QuorvelSettingsFile::barHeight.name).number() : std::nullopt;
     const double defaultHeight = height.numberForKey("default").value_or(NSNumber::numberWithInt(0)).doubleValue();
 
     UIStepper* stepper = cell->stepper();
@@ -53,7 +53,7 @@ void QuorvelListController::stepperChangedValue(id sender) {
 
     auto settings = readSettingsFile();
     if (!settings) return;
-    settings->setObject(NSNumber::numberWithDouble(value), "barHeight");
+    settings->setObject(NSNumber::numberWithDouble(value), QuorvelSettingsFile::barHeight.name);
     writeSettingsFile(*settings);
 }
 

@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <optional>
 
+#include "QuorvelSettingsFile.h"
 #include "foundation/DeviceRoot.h"
 #include "foundation/NSMutableDictionary.h"
 #include "foundation/PropertyListFile.h"
 
 namespace {
+
+constexpr std::string_view settingsPath = QuorvelSettingsFile::path;
 
 struct Failure {
     std::string message;
@@ -48,9 +51,9 @@ NSNumber parseValue(const std::string& type, const std::string& text) {
 // The settings as they are: nothing when there is no file; a failure when there
 // is a file that is not a readable dictionary.
 std::shared_ptr<NSMutableDictionary> readSettings() {
-    auto settings = NSMutableDictionary::dictionaryWithContentsOfFile(DefaultsCommand::settingsPath);
-    if (!settings && std::filesystem::exists(DeviceRoot::resolve(DefaultsCommand::settingsPath)))
-        throw Failure{std::string(DefaultsCommand::settingsPath) +
+    auto settings = NSMutableDictionary::dictionaryWithContentsOfFile(settingsPath);
+    if (!settings && std::filesystem::exists(DeviceRoot::resolve(settingsPath)))
+        throw Failure{std::string(settingsPath) +
                       " is not a readable property-list dictionary; it is left as it is"};
     return settings;
 }
@@ -78,9 +81,8 @@ std::string describe(PlistNode value) {
 
 void write(NSMutableDictionary& settings) {
     std::string error;
-    if (!PropertyListFile::writeAtomically(settings.root(), DeviceRoot::resolve(DefaultsCommand::settingsPath), &error))
-        throw Failure{std::string("cannot write ") + DefaultsCommand::settingsPath + ": " + error +
-                      "; the file is left as it was"};
+    if (!PropertyListFile::writeAtomically(settings.root(), DeviceRoot::resolve(settingsPath), &error))
+        throw Failure{"cannot write " + std::string(settingsPath) + ": " + error + "; the file is left as it was"};
 }
 
 }  // namespace
@@ -95,7 +97,7 @@ int DefaultsCommand::run(const Device& device, const std::vector<std::string>& a
         const std::string verb = arguments.empty() ? "" : arguments[0];
         if (verb == "read" && arguments.size() <= 2) {
             auto settings = readSettings();
-            if (!settings) throw Failure{std::string("no settings file at ") + settingsPath};
+            if (!settings) throw Failure{"no settings file at " + std::string(settingsPath)};
             if (arguments.size() == 1) {
                 out << describe(settings->root());
                 return 0;

@@ -11,8 +11,6 @@
 // file that is not a readable dictionary is reported and never overwritten.
 class DefaultsCommand {
 public:
-    static constexpr const char* settingsPath = "/var/mobile/Library/Preferences/com.veskarin.quorvel.plist";
-
     // Gives the exit status: 0 on success, 1 with a message on `err` otherwise.
     static int run(const Device& device, const std::vector<std::string>& arguments, std::ostream& out,
                    std::ostream& err);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "QuorvelSettingsFile.h"
 #include "SettingsSnapshot.h"
 #include "UIColor+Additions.h"
 #include "coregraphics/CGContext.h"
@@ -39,7 +40,6 @@ int32_t capacity(CFDictionaryRef description, const char* key) {
 }
 
 constexpr double percentScale = 100.0;
-constexpr int lastPercentage = 100;
 constexpr double redLimit = 0.3;
 constexpr double orangeLimit = 0.65;
 
@@ -67,8 +67,8 @@ ColorPair fallbackColors(double level) {
 // text is no colour.
 std::optional<std::shared_ptr<UIColor>> staticColor(double level) {
     const int start = firstPercentage(level);
-    if (start > lastPercentage) return std::nullopt;
-    for (int percentage = start; percentage <= lastPercentage; ++percentage)
+    if (start > QuorvelSettingsFile::lastPercentage) return std::nullopt;
+    for (int percentage = start; percentage <= QuorvelSettingsFile::lastPercentage; ++percentage)
         if (auto text = settingsText(NSString::stringWithFormat("%d", percentage)))
             return add_colorWithRGBAHexString(text);
     return std::nullopt;
@@ -81,8 +81,8 @@ std::optional<std::shared_ptr<UIColor>> staticColor(double level) {
 ColorPair chooseColors(bool useGradient, double level) {
     ColorPair pair;
     if (useGradient) {
-        pair = {add_colorWithRGBAHexString(settingsText("fullColor")),
-                add_colorWithRGBAHexString(settingsText("emptyColor"))};
+        pair = {add_colorWithRGBAHexString(settingsText(QuorvelSettingsFile::fullColor.name)),
+                add_colorWithRGBAHexString(settingsText(QuorvelSettingsFile::emptyColor.name))};
     } else if (auto color = staticColor(level)) {
         pair = {*color, *color};
     } else {
@@ -147,7 +147,7 @@ void QuorvelView::drawRect(CGRect rect) {
     const double level = lastReading;
     if (!std::isfinite(level)) return;
 
-    const bool useGradient = settingsBoolean("useGradient");
+    const bool useGradient = settingsBoolean(QuorvelSettingsFile::useGradient.name);
     CGColorSpaceRef colorSpace = CGColorSpaceCreateDeviceRGB();
     CGContextRef context = UIGraphicsGetCurrentContext();
     const ColorPair pair = chooseColors(useGradient, level);

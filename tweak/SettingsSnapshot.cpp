@@ -2,11 +2,10 @@
 
 #include <memory>
 
+#include "QuorvelSettingsFile.h"
 #include "foundation/NSDictionary.h"
 
 namespace {
-
-const char* const settingsPath = "/var/mobile/Library/Preferences/com.veskarin.quorvel.plist";
 
 // Lives as long as the process.
 std::shared_ptr<const NSDictionary>& snapshot() {
@@ -16,7 +15,7 @@ std::shared_ptr<const NSDictionary>& snapshot() {
 
 }  // namespace
 
-void loadSettingsSnapshot() { snapshot() = NSDictionary::dictionaryWithContentsOfFile(settingsPath); }
+void loadSettingsSnapshot() { snapshot() = NSDictionary::dictionaryWithContentsOfFile(QuorvelSettingsFile::path); }
 
 PlistNode settingsLookup(std::string_view key) { return snapshot() ? snapshot()->objectForKey(key) : PlistNode(); }
 

@@ -1,18 +1,13 @@
 #include "StatusBarHook.h"
 
+#include "QuorvelSettingsFile.h"
 #include "QuorvelView.h"
 #include "SettingsSnapshot.h"
 #include "substrate/substrate.h"
 
 void (*savedLayoutSubviews)(id self, SEL _cmd) = nullptr;
 
-namespace {
-
-constexpr CGFloat defaultBarHeight = 2.0;
-constexpr long middlePosition = 1;
-constexpr long bottomPosition = 2;
-
-}  // namespace
+namespace keys = QuorvelSettingsFile;
 
 void installStatusBarHook() {
     Class statusBar = objc_getClass("UIStatusBar");
@@ -23,16 +18,16 @@ void installStatusBarHook() {
 
 void hookedLayoutSubviews(id self, SEL _cmd) {
     savedLayoutSubviews(self, _cmd);
-    if (!settingsBoolean("enabled")) return;
+    if (!settingsBoolean(keys::enabled.name)) return;
 
     UIView* statusBar = static_cast<UIView*>(self);
     const CGRect bounds = statusBar->bounds();
-    const CGFloat height = settingsSinglePrecision("barHeight").value_or(defaultBarHeight);
+    const CGFloat height = settingsSinglePrecision(keys::barHeight.name).value_or(keys::defaultBarHeight);
     CGFloat y = 0;
-    if (auto position = settingsInteger("vertPos")) {
-        if (*position == bottomPosition)
+    if (auto position = settingsInteger(keys::vertPos.name)) {
+        if (*position == keys::PositionKey::storedBottom)
             y = bounds.size.height - height;
-        else if (*position == middlePosition)
+        else if (*position == keys::PositionKey::storedMiddle)
             y = bounds.size.height * 0.5 - height * 0.5;
     }
     const CGRect barFrame = CGRectMake(0, y, bounds.size.width, height);

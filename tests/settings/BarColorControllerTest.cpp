@@ -7,6 +7,8 @@
 #include "foundation/NSLog.h"
 #include "uikit/UITouchDriver.h"
 
+namespace keys = QuorvelSettingsFile;
+
 namespace {
 
 class BarColorControllerTest : public PageFixture {
@@ -65,12 +67,12 @@ TEST_F(BarColorControllerTest, StoresTheEmptyAndFullColours) {
     writeSettings("<key>enabled</key><true/>");
     open();
     send("setEmptyColor");
-    EXPECT_EQ(settings()->objectForKey("emptyColor").string(), "ffffffff");
+    EXPECT_EQ(settings()->objectForKey(keys::emptyColor.name).string(), "ffffffff");
     wheel->setColor(add_colorWithRGBAHexString(std::string("ff00ff00")));
     send("setFullColor");
-    EXPECT_EQ(settings()->objectForKey("fullColor").string(), "ff00ff00");
-    EXPECT_EQ(settings()->objectForKey("emptyColor").string(), "ffffffff");
-    EXPECT_TRUE(settings()->objectForKey("enabled").number()->boolValue());
+    EXPECT_EQ(settings()->objectForKey(keys::fullColor.name).string(), "ff00ff00");
+    EXPECT_EQ(settings()->objectForKey(keys::emptyColor.name).string(), "ffffffff");
+    EXPECT_TRUE(settings()->objectForKey(keys::enabled.name).number()->boolValue());
 }
 
 TEST_F(BarColorControllerTest, ClearsExactlyTheHundredPercentageKeys) {

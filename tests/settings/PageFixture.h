@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "QuorvelSettingsFile.h"
 #include "foundation/NSDictionary.h"
 #include "foundation/NSRunLoop.h"
 #include "preferences/PSListController.h"
@@ -15,7 +16,7 @@
 // open a page of it as the Settings app does: made by class name, its view loaded.
 class PageFixture : public ::testing::Test {
 protected:
-    static constexpr const char* settingsPath = "/var/mobile/Library/Preferences/com.veskarin.quorvel.plist";
+    static constexpr std::string_view settingsPath = QuorvelSettingsFile::path;
     static constexpr const char* bundlePath = "/Library/PreferenceBundles/Quorvel.bundle";
 
     void SetUp() override {

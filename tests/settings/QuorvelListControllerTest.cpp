@@ -7,6 +7,8 @@
 #include "PageFixture.h"
 #include "uikit/UITouchDriver.h"
 
+namespace keys = QuorvelSettingsFile;
+
 namespace {
 
 class QuorvelListControllerTest : public PageFixture {
@@ -72,14 +74,14 @@ TEST_F(QuorvelListControllerTest, EveryStepStoresTheHeightAndKeepsTheOtherKeys) 
 
     UITouchDriver::tap(root, minus);
     EXPECT_EQ(cell->valueLabel()->text(), "1 pixel");
-    EXPECT_EQ(settings()->objectForKey("barHeight").number()->doubleValue(), 1.0);
-    EXPECT_EQ(settings()->objectForKey("barHeight").type(), PLIST_REAL);
+    EXPECT_EQ(settings()->objectForKey(keys::barHeight.name).number()->doubleValue(), 1.0);
+    EXPECT_EQ(settings()->objectForKey(keys::barHeight.name).type(), PLIST_REAL);
 
     UITouchDriver::tap(root, plus);
     UITouchDriver::tap(root, plus);
     EXPECT_EQ(cell->valueLabel()->text(), "3 pixels");
-    EXPECT_EQ(settings()->objectForKey("barHeight").number()->doubleValue(), 3.0);
-    EXPECT_TRUE(settings()->objectForKey("enabled").number()->boolValue());
+    EXPECT_EQ(settings()->objectForKey(keys::barHeight.name).number()->doubleValue(), 3.0);
+    EXPECT_TRUE(settings()->objectForKey(keys::enabled.name).number()->boolValue());
     EXPECT_EQ(settings()->objectForKey("57").string(), "ff00ff00");
 }
 

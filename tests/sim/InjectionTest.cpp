@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "QuorvelSettingsFile.h"
 #include "foundation/NSLog.h"
 #include "substrate/InjectionLoader.h"
 #include "support/TemporaryDevice.h"
@@ -20,7 +21,7 @@ protected:
         device.write(folder + "/Quorvel.plist",
                      "<plist version=\"1.0\"><dict><key>Filter</key><dict><key>Executables</key><array>"
                      "<string>SpringBoard</string><string>Preferences</string></array></dict></dict></plist>");
-        device.write("/var/mobile/Library/Preferences/com.veskarin.quorvel.plist",
+        device.write(QuorvelSettingsFile::path,
                      "<plist version=\"1.0\"><dict><key>enabled</key><true/><key>vertPos</key><integer>1</integer>"
                      "<key>barHeight</key><real>4</real></dict></plist>");
         device.addBattery("BAT0", 57, 100);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Device.h"
+#include "QuorvelSettingsFile.h"
 #include "SettingsHost.h"
 #include "SettingsScript.h"
 #include "foundation/NSDictionary.h"
@@ -12,14 +13,15 @@
 
 namespace {
 
-constexpr const char* settingsPath = "/var/mobile/Library/Preferences/com.veskarin.quorvel.plist";
+namespace keys = QuorvelSettingsFile;
+constexpr std::string_view settingsPath = keys::path;
 
 class QuorvelSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override { device = std::make_unique<Device>(Device::initialize(folder.root())); }
 
     std::shared_ptr<NSDictionary> settings() const { return NSDictionary::dictionaryWithContentsOfFile(settingsPath); }
-    std::string text(const char* key) const { return settings()->objectForKey(key).string().value_or("(none)"); }
+    std::string text(std::string_view key) const { return settings()->objectForKey(key).string().value_or("(none)"); }
 
     std::string shown(SettingsScript& script, const std::string& identifier) const {
         for (const auto& row : script.visiblePage().rows)
@@ -44,23 +46,23 @@ TEST_F(QuorvelSettingsTest, AUserSetsTheBarUpStepByStep) {
     EXPECT_FALSE(folder.exists(settingsPath)) << "the page's own actions never make the file";
 
     script.run("toggle enabled");
-    EXPECT_TRUE(settings()->objectForKey("enabled").number()->boolValue());
+    EXPECT_TRUE(settings()->objectForKey(keys::enabled.name).number()->boolValue());
 
     script.run("step height +");
-    EXPECT_EQ(settings()->objectForKey("barHeight").number()->doubleValue(), 4.0);
+    EXPECT_EQ(settings()->objectForKey(keys::barHeight.name).number()->doubleValue(), 4.0);
     EXPECT_EQ(shown(script, "height"), "4 pixels");
 
     script.run("choose vertPos Bottom");
-    EXPECT_EQ(settings()->objectForKey("vertPos").number()->intValue(), 2);
+    EXPECT_EQ(settings()->objectForKey(keys::vertPos.name).number()->intValue(), 2);
 
     script.run("open Bar colours");
     EXPECT_EQ(script.visiblePage().color, "ffffffff");
     script.run("tap setEmptyColor");
-    EXPECT_EQ(text("emptyColor"), "ffffffff");
+    EXPECT_EQ(text(keys::emptyColor.name), "ffffffff");
 
     script.run("pick ff00ff00");
     script.run("tap setFullColor");
-    EXPECT_EQ(text("fullColor"), "ff00ff00");
+    EXPECT_EQ(text(keys::fullColor.name), "ff00ff00");
 
     script.run("pick ff0000ff");
     script.run("step colorPercent -");  // 49
@@ -75,9 +77,9 @@ TEST_F(QuorvelSettingsTest, AUserSetsTheBarUpStepByStep) {
 
     script.run("tap clearStaticColors");
     EXPECT_FALSE(settings()->objectForKey("49"));
-    EXPECT_EQ(text("fullColor"), "ff00ff00");
-    EXPECT_EQ(settings()->objectForKey("barHeight").number()->doubleValue(), 4.0);
-    EXPECT_TRUE(settings()->objectForKey("enabled").number()->boolValue());
+    EXPECT_EQ(text(keys::fullColor.name), "ff00ff00");
+    EXPECT_EQ(settings()->objectForKey(keys::barHeight.name).number()->doubleValue(), 4.0);
+    EXPECT_TRUE(settings()->objectForKey(keys::enabled.name).number()->boolValue());
 
     script.run("back");
     EXPECT_EQ(script.visiblePage().className, "QuorvelListController");

@@ -10,6 +10,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "QuorvelSettingsFile.h"
 #include "support/Command.h"
 #include "support/PngImage.h"
 #include "support/TemporaryDevice.h"
@@ -28,7 +29,7 @@ protected:
     }
 
     void writeSettings(const std::string& body) {
-        folder.write("/device/var/mobile/Library/Preferences/com.veskarin.quorvel.plist",
+        folder.write("/device" + std::string(QuorvelSettingsFile::path),
                      "<plist version=\"1.0\"><dict>" + body + "</dict></plist>");
     }
 
@@ -129,7 +130,7 @@ TEST_F(QuorvelSimTest, DefaultsWritesReadsAndDeletesSettings) {
 
 TEST_F(QuorvelSimTest, DefaultsLeavesAFileItCannotReadAlone) {
     ASSERT_EQ(sim({"init"}).exitCode, 0);
-    const std::string path = "/device/var/mobile/Library/Preferences/com.veskarin.quorvel.plist";
+    const std::string path = "/device" + std::string(QuorvelSettingsFile::path);
     folder.write(path, "<plist><array/></plist>");
     auto result = sim({"defaults", "write", "enabled", "-bool", "true"});
     EXPECT_EQ(result.exitCode, 1);
@@ -141,7 +142,7 @@ TEST_F(QuorvelSimTest, DefaultsLeavesAFileItCannotReadAlone) {
 // and the settings stay readable.
 TEST_F(QuorvelSimTest, DefaultsRefusesToWriteWhatNoReaderAccepts) {
     ASSERT_EQ(sim({"init"}).exitCode, 0);
-    const std::string path = "/device/var/mobile/Library/Preferences/com.veskarin.quorvel.plist";
+    const std::string path = "/device" + std::string(QuorvelSettingsFile::path);
     ASSERT_EQ(sim({"defaults", "write", "enabled", "-bool", "true"}).exitCode, 0);
     const std::string before = folder.read(path);
 

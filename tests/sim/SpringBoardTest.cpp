@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "Device.h"
+#include "QuorvelSettingsFile.h"
 #include "SpringBoardSupervisor.h"
 #include "support/Command.h"
 #include "support/PngImage.h"
@@ -69,7 +70,7 @@ TEST_F(SpringBoardTest, KillallEndsSpringBoardAndTheSupervisorStartsANewOneThatR
         EXPECT_FALSE(columnShowsSomething(before, 200));
     }
 
-    folder.write("/var/mobile/Library/Preferences/com.veskarin.quorvel.plist",
+    folder.write(QuorvelSettingsFile::path,
                  "<plist version=\"1.0\"><dict><key>enabled</key><true/></dict></plist>");
     fs::remove(folder.path(statusBarImage));
     auto killall = runCommand({"/usr/bin/killall", "-9", "SpringBoard"});

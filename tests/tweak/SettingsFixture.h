@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "QuorvelSettingsFile.h"
 #include "SettingsSnapshot.h"
 #include "foundation/NSRunLoop.h"
 #include "support/TemporaryDevice.h"
@@ -11,7 +12,7 @@
 // the tweak library's snapshot as if the library had just been loaded.
 class SettingsFixture : public ::testing::Test {
 protected:
-    static constexpr const char* settingsPath = "/var/mobile/Library/Preferences/com.veskarin.quorvel.plist";
+    static constexpr std::string_view settingsPath = QuorvelSettingsFile::path;
 
     void SetUp() override {
         NSRunLoop::mainRunLoop().reset();

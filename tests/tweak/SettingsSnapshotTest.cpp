@@ -4,6 +4,8 @@
 
 #include "SettingsFixture.h"
 
+namespace keys = QuorvelSettingsFile;
+
 namespace {
 
 struct Reading {
@@ -18,9 +20,9 @@ class SettingsReadingTest : public SettingsFixture, public ::testing::WithParamI
 
 TEST_P(SettingsReadingTest, ReadsEachKeyAsItsReadingOrAsAbsent) {
     loadSettings(GetParam().body);
-    EXPECT_EQ(settingsBoolean("enabled"), GetParam().enabled);
-    EXPECT_EQ(settingsSinglePrecision("barHeight"), GetParam().barHeight);
-    EXPECT_EQ(settingsInteger("vertPos"), GetParam().vertPos);
+    EXPECT_EQ(settingsBoolean(keys::enabled.name), GetParam().enabled);
+    EXPECT_EQ(settingsSinglePrecision(keys::barHeight.name), GetParam().barHeight);
+    EXPECT_EQ(settingsInteger(keys::vertPos.name), GetParam().vertPos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,20 +46,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsFixture, NoFileMeansNoSnapshot) {
     loadSettingsSnapshot();
-    EXPECT_FALSE(settingsLookup("enabled"));
-    EXPECT_FALSE(settingsBoolean("enabled"));
+    EXPECT_FALSE(settingsLookup(keys::enabled.name));
+    EXPECT_FALSE(settingsBoolean(keys::enabled.name));
 }
 
 TEST_F(SettingsFixture, TheSnapshotIsNotReReadWhenTheFileChanges) {
     loadSettings("<key>enabled</key><true/>");
     device.write(settingsPath, "");
-    EXPECT_TRUE(settingsBoolean("enabled"));
+    EXPECT_TRUE(settingsBoolean(keys::enabled.name));
 }
 
 TEST_F(SettingsFixture, ArrayRootMeansNoSnapshot) {
     device.write(settingsPath, "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><true/></array></plist>");
     loadSettingsSnapshot();
-    EXPECT_FALSE(settingsLookup("enabled"));
+    EXPECT_FALSE(settingsLookup(keys::enabled.name));
 }
 
 }  // namespace
