@@ -1,17 +1,11 @@
 #include "QuorvelView.h"
 
 #include <cmath>
-#include <limits>
 #include <memory>
-#include <utility>
 
-#include "QuorvelSettingsFile.h"
 #include "SettingsSnapshot.h"
-#include "UIColor+Additions.h"
 #include "coregraphics/CGContext.h"
-#include "coregraphics/CGGradient.h"
 #include "foundation/NSLog.h"
-#include "foundation/NSString.h"
 #include "foundation/NSTimer.h"
 #include "iokit/IOPowerSources.h"
 #include "uikit/UIGraphics.h"
@@ -37,59 +31,6 @@ int32_t capacity(CFDictionaryRef description, const char* key) {
     if (CFGetTypeID(number) == CFNumberGetTypeID())
         CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberSInt32Type, &value);
     return value;
-}
-
-constexpr double percentScale = 100.0;
-constexpr double redLimit = 0.3;
-constexpr double orangeLimit = 0.65;
-
-using ColorPair = std::pair<std::shared_ptr<UIColor>, std::shared_ptr<UIColor>>;
-
-// The level fraction as the first percentage to look up: rounded up, saturated
-// at the limits of a 32-bit integer.
-int firstPercentage(double level) {
-    const double percent = std::ceil(level * percentScale);
-    if (std::isnan(percent)) return 0;
-    if (percent <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    if (percent >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    return static_cast<int>(percent);
-}
-
-ColorPair fallbackColors(double level) {
-    std::shared_ptr<UIColor> color = level <= redLimit      ? UIColor::redColor()
-                                     : level <= orangeLimit ? UIColor::orangeColor()
-                                                            : UIColor::greenColor();
-    return {color, color};
-}
-
-// The static colour of the first percentage at or above the level that has a
-// colour text in the settings; the first such key ends the search even when its
-// text is no colour.
-std::optional<std::shared_ptr<UIColor>> staticColor(double level) {
-    const int start = firstPercentage(level);
-    if (start > QuorvelSettingsFile::lastPercentage) return std::nullopt;
-    for (int percentage = start; percentage <= QuorvelSettingsFile::lastPercentage; ++percentage)
-        if (auto text = settingsText(NSString::stringWithFormat("%d", percentage)))
-            return add_colorWithRGBAHexString(text);
-    return std::nullopt;
-}
-
-// Gradient mode pairs the full colour (first) with the empty colour (second);
-// otherwise both are the static colour, or the fallback colour by level. A pair
-// that cannot be completed, because a text is missing or is no colour, paints
-// the fallback colour instead.
-ColorPair chooseColors(bool useGradient, double level) {
-    ColorPair pair;
-    if (useGradient) {
-        pair = {add_colorWithRGBAHexString(settingsText(QuorvelSettingsFile::fullColor.name)),
-                add_colorWithRGBAHexString(settingsText(QuorvelSettingsFile::emptyColor.name))};
-    } else if (auto color = staticColor(level)) {
-        pair = {*color, *color};
-    } else {
-        return fallbackColors(level);
-    }
-    if (!pair.first || !pair.second) return fallbackColors(level);
-    return pair;
 }
 
 }  // namespace
@@ -145,23 +86,17 @@ void QuorvelView::batteryLevelChanged() {
 // the left. The rect is not used: every pass paints the whole bar.
 void QuorvelView::drawRect(CGRect rect) {
     const double level = lastReading;
-    if (!std::isfinite(level)) return;
+    // The strip is the level's part of the width: a failed reading (-1), an
+    // empty battery or any other level at or below 0 paints nothing, and so
+    // needs no colour; nor does a level that is no finite number.
+    if (!(level > 0) || !std::isfinite(level)) return;
+    const BarPaint& paint = barSettings().paintFor(level);
 
-    const bool useGradient = settingsBoolean(QuorvelSettingsFile::useGradient.name);
-    CGColorSpaceRef colorSpace = CGColorSpaceCreateDeviceRGB();
     CGContextRef context = UIGraphicsGetCurrentContext();
-    const ColorPair pair = chooseColors(useGradient, level);
-
-    const CGFloat locations[] = {0.0, 1.0};
-    CGGradientRef gradient =
-        CGGradientCreateWithColors(colorSpace, {pair.first->CGColor(), pair.second->CGColor()}, locations);
-
     const CGRect b = bounds();
     CGContextSaveGState(context);
     CGContextClipToRect(context, CGRectMake(0, 0, b.size.width * level, b.size.height));
-    CGContextDrawLinearGradient(context, gradient, CGPointMake(b.size.width, b.size.height * 0.5),
+    CGContextDrawLinearGradient(context, paint.gradient(), CGPointMake(b.size.width, b.size.height * 0.5),
                                 CGPointMake(0, b.size.height * 0.5), 0);
     CGContextRestoreGState(context);
-    CGGradientRelease(gradient);
-    CGColorSpaceRelease(colorSpace);
 }

@@ -3,37 +3,27 @@
 #include <memory>
 
 #include "QuorvelSettingsFile.h"
-#include "foundation/NSDictionary.h"
 
 namespace {
 
-// Lives as long as the process.
+// Both live as long as the process.
 std::shared_ptr<const NSDictionary>& snapshot() {
     static std::shared_ptr<const NSDictionary> dictionary;
     return dictionary;
 }
 
+std::unique_ptr<const BarSettings>& readings() {
+    static std::unique_ptr<const BarSettings> settings = std::make_unique<BarSettings>();
+    return settings;
+}
+
 }  // namespace
 
-void loadSettingsSnapshot() { snapshot() = NSDictionary::dictionaryWithContentsOfFile(QuorvelSettingsFile::path); }
-
-PlistNode settingsLookup(std::string_view key) { return snapshot() ? snapshot()->objectForKey(key) : PlistNode(); }
-
-bool settingsBoolean(std::string_view key) {
-    auto number = settingsLookup(key).number();
-    return number && number->boolValue();
+void loadSettingsSnapshot() {
+    snapshot() = NSDictionary::dictionaryWithContentsOfFile(QuorvelSettingsFile::path);
+    readings() = std::make_unique<BarSettings>(snapshot() ? snapshot()->root() : PlistNode());
 }
 
-std::optional<CGFloat> settingsSinglePrecision(std::string_view key) {
-    auto number = settingsLookup(key).number();
-    if (!number) return std::nullopt;
-    return static_cast<CGFloat>(number->floatValue());
-}
+const NSDictionary* settingsSnapshot() { return snapshot().get(); }
 
-std::optional<long> settingsInteger(std::string_view key) {
-    auto number = settingsLookup(key).number();
-    if (!number) return std::nullopt;
-    return number->integerValue();
-}
-
-std::optional<std::string> settingsText(std::string_view key) { return settingsLookup(key).string(); }
+const BarSettings& barSettings() { return *readings(); }

@@ -1,30 +1,21 @@
 #pragma once
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include "coregraphics/CGGeometry.h"
-#include "foundation/PlistNode.h"
-
 // The settings file as it was when the library was loaded into this process. It
-// is read once, at load, and never written; every setting the library uses is
-// looked up here, never in the file.
+// is read once, at load, and never written; every setting the library uses comes
+// from here, never from the file. Beside the dictionary, the readings that the
+// bar's layout and drawing need are derived from it at the same time.
 
-// Reads the settings file into the snapshot. Absent when the file is missing,
-// unreadable, or not a dictionary. Runs at load; tests run it again after
-// pointing the device root elsewhere.
+#include "BarSettings.h"
+#include "foundation/NSDictionary.h"
+
+// Reads the settings file into the snapshot and derives the bar's settings.
+// The snapshot is absent when the file is missing, unreadable, or not a
+// dictionary. Runs at load; tests run it again after pointing the device root
+// elsewhere.
 void loadSettingsSnapshot();
 
-// The value under the key; nothing when the key or the whole snapshot is absent.
-PlistNode settingsLookup(std::string_view key);
+// The dictionary read at load; null when there is none.
+const NSDictionary* settingsSnapshot();
 
-// The readings of a value. A value of a type the reading cannot use (a text for a
-// number, a number for a text, a container) reads as absent.
-// Boolean: a stored boolean or number; absent reads as off.
-bool settingsBoolean(std::string_view key);
-// A number converted to single precision, then widened to the coordinate type.
-std::optional<CGFloat> settingsSinglePrecision(std::string_view key);
-// A number converted to a signed integer of the word size.
-std::optional<long> settingsInteger(std::string_view key);
-// A stored text.
-std::optional<std::string> settingsText(std::string_view key);
+// The bar's readings of the snapshot; every key reads as absent before the
+// snapshot is loaded and when there is none.
+const BarSettings& barSettings();

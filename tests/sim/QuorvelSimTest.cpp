@@ -90,6 +90,26 @@ TEST_F(QuorvelSimTest, ShotDrawsTheBarAlone) {
     EXPECT_EQ(image.at(199, 39), transparentPixel);
 }
 
+// A charge that reads hugely negative paints no bar, so no colour is looked for:
+// the shot ends at once. (It used to search the static colours from the lowest
+// integer up, for minutes; the watchdog fails the test instead of letting it hang.)
+TEST_F(QuorvelSimTest, AHugelyNegativeChargeDrawsNoBarAndEndsAtOnce) {
+    ASSERT_EQ(sim({"init"}).exitCode, 0);
+    ASSERT_EQ(sim({"defaults", "write", "enabled", "-bool", "true"}).exitCode, 0);
+    ASSERT_EQ(sim({"battery", "--current", "57", "--max", "100"}).exitCode, 0);
+    folder.write("/device/sys/class/power_supply/BAT0/charge_now", "-2147483648\n");
+    folder.write("/device/sys/class/power_supply/BAT0/charge_full", "1\n");
+    const std::string png = folder.root().string() + "/negative.png";
+    auto shot = runCommand({"/usr/bin/timeout", "--signal=KILL", "10", QUORVEL_SIM, "shot", "--device",
+                            folder.root().string() + "/device", "--bare", "--width", "100", "--out", png});
+    ASSERT_EQ(shot.exitCode, 0) << shot.err;
+
+    PngImage image(png);
+    ASSERT_TRUE(image.valid());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ASSERT_EQ(image.at(x, y), transparentPixel) << x << ", " << y;
+}
+
 TEST_F(QuorvelSimTest, ShotOfAFullStatusBarShowsItsItemsOverTheBar) {
     ASSERT_EQ(sim({"init"}).exitCode, 0);
     ASSERT_EQ(sim({"defaults", "write", "enabled", "-bool", "true"}).exitCode, 0);

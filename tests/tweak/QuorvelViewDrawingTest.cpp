@@ -92,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{"empty_paints_nothing", "", 0.0, {{0, transparentPixel}}},
         DrawCase{"failed_reading_paints_nothing", staticColors, -1.0, {{0, transparentPixel}, {width - 1, transparentPixel}}},
         DrawCase{"failed_reading_paints_nothing_in_gradient_mode", gradient, -1.0, {{0, transparentPixel}}},
+        DrawCase{"hugely_negative_reading_paints_nothing", staticColors, -2147483648.0,
+                 {{0, transparentPixel}, {width - 1, transparentPixel}}},
         DrawCase{"not_a_number_paints_nothing", "", std::numeric_limits<double>::quiet_NaN(), {{0, transparentPixel}}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,123 @@
+// The bar's two decisions, asked of settings made in memory: no file, no status
+// bar, no drawing.
+
+#include "BarSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "UIColor+Additions.h"
+#include "foundation/PropertyListFile.h"
+
+namespace {
+
+PlistPtr dictionary(const std::string& body) {
+    return PropertyListFile::parse("<plist version=\"1.0\"><dict>" + body + "</dict></plist>");
+}
+
+struct FrameCase {
+    const char* name;
+    std::string settings;
+    CGRect statusBarBounds;
+    CGRect frame;
+};
+
+class BarFrameTest : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(BarFrameTest, LiesOverTheFullWidthAtTheConfiguredHeightAndPosition) {
+    PlistPtr settings = dictionary(GetParam().settings);
+    EXPECT_EQ(BarSettings(PlistNode(settings.get())).frameIn(GetParam().statusBarBounds), GetParam().frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, BarFrameTest,
+    ::testing::Values(
+        FrameCase{"defaults", "", CGRectMake(0, 0, 320, 20), CGRectMake(0, 0, 320, 2)},
+        FrameCase{"bottom", "<key>barHeight</key><real>3</real><key>vertPos</key><integer>2</integer>",
+                  CGRectMake(0, 0, 320, 20), CGRectMake(0, 17, 320, 3)},
+        FrameCase{"middle_is_not_rounded", "<key>barHeight</key><real>3</real><key>vertPos</key><integer>1</integer>",
+                  CGRectMake(0, 0, 320, 20), CGRectMake(0, 8.5, 320, 3)},
+        FrameCase{"thicker_than_the_status_bar_is_not_clamped",
+                  "<key>barHeight</key><real>30</real><key>vertPos</key><integer>2</integer>",
+                  CGRectMake(0, 0, 320, 20), CGRectMake(0, -10, 320, 30)},
+        FrameCase{"height_in_single_precision", "<key>barHeight</key><real>2.9</real>", CGRectMake(0, 0, 480, 24),
+                  CGRectMake(0, 0, 480, static_cast<CGFloat>(2.9f))},
+        FrameCase{"other_positions_are_top", "<key>vertPos</key><integer>3</integer>", CGRectMake(0, 0, 320, 20),
+                  CGRectMake(0, 0, 320, 2)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PaintCase {
+    const char* name;
+    std::string settings;
+    double level;
+    std::string first, second;  // ARGB hex text of the pair
+};
+
+class BarPaintTest : public ::testing::TestWithParam<PaintCase> {};
+
+TEST_P(BarPaintTest, ChoosesTheColourPairForTheLevel) {
+    PlistPtr settings = dictionary(GetParam().settings);
+    const BarSettings readings{PlistNode(settings.get())};
+    const BarPaint& paint = readings.paintFor(GetParam().level);
+    EXPECT_EQ(add_RGBAHexString(paint.first()), GetParam().first);
+    EXPECT_EQ(add_RGBAHexString(paint.second()), GetParam().second);
+    EXPECT_NE(paint.gradient(), nullptr);
+}
+
+const std::string gradient =
+    "<key>useGradient</key><true/><key>fullColor</key><string>ff00ff00</string>"
+    "<key>emptyColor</key><string>ffff0000</string>";
+const std::string staticColors =
+    "<key>60</key><string>ff0000ff</string><key>80</key><string>ffffffff</string>"
+    "<key>40</key><string>ff123456</string>";
+const std::string red = "ffff0000", orange = "ffff8000", green = "ff00ff00", blue = "ff0000ff", white = "ffffffff";
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, BarPaintTest,
+    ::testing::Values(
+        // The full colour goes first, to the right edge; the empty colour to the left.
+        PaintCase{"gradient", gradient, 0.5, green, red},
+        PaintCase{"gradient_whatever_the_level", gradient, 1.05, green, red},
+        PaintCase{"gradient_with_a_missing_colour_uses_the_built_in_colour",
+                  "<key>useGradient</key><true/><key>fullColor</key><string>ff00ff00</string>", 0.2, red, red},
+        PaintCase{"gradient_off_ignores_the_gradient_colours",
+                  "<key>fullColor</key><string>ff00ff00</string><key>emptyColor</key><string>ffff0000</string>", 0.5,
+                  orange, orange},
+        PaintCase{"static_colour_at_or_above", staticColors, 0.57, blue, blue},
+        PaintCase{"static_colour_next_one_up", staticColors, 0.61, white, white},
+        PaintCase{"the_search_only_goes_up", staticColors, 0.4, "ff123456", "ff123456"},
+        PaintCase{"no_static_colour_above", staticColors, 0.81, green, green},
+        PaintCase{"seven_percent_starts_the_search_at_8", "<key>7</key><string>ff0000ff</string>", 0.07, red, red},
+        PaintCase{"the_first_present_key_ends_the_search",
+                  "<key>60</key><string>#0000ff</string><key>80</key><string>ffffffff</string>", 0.57, orange, orange},
+        PaintCase{"a_key_that_is_no_text_ends_the_search",
+                  "<key>60</key><integer>255</integer><key>80</key><string>ffffffff</string>", 0.57, orange, orange},
+        PaintCase{"red_up_to_0_3", "", 0.3, red, red},
+        PaintCase{"orange_up_to_0_65", "", 0.65, orange, orange},
+        PaintCase{"green_above", "", 0.66, green, green},
+        PaintCase{"above_full_skips_the_search", "<key>100</key><string>ff0000ff</string>", 1.05, green, green},
+        PaintCase{"not_a_number_is_green", "", notANumber, green, green},
+        PaintCase{"keys_outside_1_to_100_are_never_searched",
+                  "<key>0</key><string>ff0000ff</string><key>-5</key><string>ff0000ff</string>"
+                  "<key>101</key><string>ff0000ff</string><key>05</key><string>ff0000ff</string>",
+                  0.05, red, red},
+        // Nothing is painted at or below 0; the answer costs no longer search.
+        PaintCase{"a_failed_reading_starts_the_search_at_1",
+                  "<key>-100</key><string>ff0000ff</string><key>1</key><string>ffffffff</string>", -1.0, white, white},
+        PaintCase{"a_hugely_negative_reading", "", -2147483648.0, red, red}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BarSettingsTest, NoSettingsReadAsAllAbsent) {
+    const BarSettings readings;
+    EXPECT_FALSE(readings.enabled());
+    EXPECT_FALSE(readings.useGradient());
+    EXPECT_EQ(readings.height(), 2.0);
+    EXPECT_EQ(readings.position(), BarSettings::BarPosition::top);
+    EXPECT_EQ(add_RGBAHexString(readings.paintFor(0.5).first()), orange);
+}
+
+}  // namespace
