@@ -4,7 +4,7 @@
 
 OBJC_IMPLEMENTATION(ColorWheelBrightnessSlider, ColorWheelSlider)
 
-void ColorWheelBrightnessSlider::drawTrack(cairo_t* cr, CGRect track, const ColorWheelView* wheel) {
+void ColorWheelBrightnessSlider::fillTrack(cairo_t* cr, CGRect track, const ColorWheelView* wheel) {
     CGFloat r = 1, g = 1, b = 1;
     if (wheel) UIColor::colorWithHue(wheel->hue(), wheel->saturation(), 1, 1)->getRed(&r, &g, &b, nullptr);
     cairo_pattern_t* gradient =

@@ -11,5 +11,5 @@ public:
 protected:
     CGFloat valueOfWheel(const ColorWheelView& wheel) const override { return wheel.brightness(); }
     void applyToWheel(ColorWheelView& wheel, CGFloat value) override { wheel.setBrightness(value); }
-    void drawTrack(cairo_t* cr, CGRect track, const ColorWheelView* wheel) override;
+    void fillTrack(cairo_t* cr, CGRect track, const ColorWheelView* wheel) override;
 };

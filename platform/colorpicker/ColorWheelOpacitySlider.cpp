@@ -6,7 +6,7 @@
 
 OBJC_IMPLEMENTATION(ColorWheelOpacitySlider, ColorWheelSlider)
 
-void ColorWheelOpacitySlider::drawTrack(cairo_t* cr, CGRect track, const ColorWheelView* wheel) {
+void ColorWheelOpacitySlider::fillTrack(cairo_t* cr, CGRect track, const ColorWheelView* wheel) {
     cairo_clip(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);

@@ -11,5 +11,5 @@ public:
 protected:
     CGFloat valueOfWheel(const ColorWheelView& wheel) const override { return wheel.opacity(); }
     void applyToWheel(ColorWheelView& wheel, CGFloat value) override { wheel.setOpacity(value); }
-    void drawTrack(cairo_t* cr, CGRect track, const ColorWheelView* wheel) override;
+    void fillTrack(cairo_t* cr, CGRect track, const ColorWheelView* wheel) override;
 };

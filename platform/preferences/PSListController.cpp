@@ -102,11 +102,13 @@ PSSpecifier* PSListController::specifierAtIndexPath(NSIndexPath indexPath) {
 
 UIView* PSListController::view() {
     if (view_) return view_.get();
-    const CGRect screen = rootController_ ? rootController_->frame() : CGRect{{0, 0}, defaultScreenSize};
+    const CGSize screen = rootController_ ? rootController_->frame().size : defaultScreenSize;
     view_ = UIView::alloc();
-    view_->initWithFrame(screen);
+    view_->initWithFrame(CGRect{{0, 0}, screen});
+    view_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     auto table = UITableView::alloc();
-    table->initWithFrame(CGRect{{0, 0}, screen.size}, UITableViewStyleGrouped);
+    table->initWithFrame(CGRect{{0, 0}, screen}, UITableViewStyleGrouped);
+    table->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     table->setDataSource(this);
     table->setDelegate(this);
     table_ = table.get();

@@ -76,8 +76,9 @@ public:
     std::optional<NSIndexPath> indexPathForSpecifier(const PSSpecifier* specifier);
     PSSpecifier* specifierAtIndexPath(NSIndexPath indexPath);
 
-    // The page's view, as big as the screen, holding the table; made on first use,
-    // which then sends "viewDidLoad".
+    // The page's view, as big as its root controller's view (the screen when on
+    // none), holding the table, both following their superview's size; made on
+    // first use, which then sends "viewDidLoad".
     UIView* view();
     bool isViewLoaded() const { return view_ != nullptr; }
     // Null until the view is loaded.

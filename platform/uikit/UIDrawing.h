@@ -35,6 +35,18 @@ inline void setColor(cairo_t* cr, const UIColor* color) {
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
 }
 
+// How many device pixels one point spans in the context (its scale).
+inline double pixelsPerPoint(cairo_t* cr) {
+    double x = 1, y = 0;
+    cairo_user_to_device_distance(cr, &x, &y);
+    return std::hypot(x, y);
+}
+
+// The length in points, rounded to whole device pixels at that scale.
+inline double toWholePixels(double points, double scale) {
+    return scale > 0 && std::isfinite(scale) ? std::round(points * scale) / scale : points;
+}
+
 // Whether a size can be drawn at all: finite and above zero both ways.
 inline bool drawable(CGSize size) {
     return std::isfinite(size.width) && std::isfinite(size.height) && size.width > 0 && size.height > 0;

@@ -48,6 +48,7 @@ void UISlider::trackTouch(UITouch* touch) {
     const double fraction = std::clamp((touch->locationInView(this).x - trackStartX()) / length, 0.0, 1.0);
     const float before = value_;
     setValue(static_cast<float>(minimumValue_ + fraction * (double(maximumValue_) - minimumValue_)));
+    valueTracked();
     if (value_ != before) sendActionsForControlEvents(UIControlEventValueChanged);
 }
 
@@ -61,29 +62,40 @@ bool UISlider::continueTrackingWithTouch(UITouch* touch, UIEvent* event) {
     return true;
 }
 
+CGFloat UISlider::trackHeight() const { return std::min(4.0, bounds().size.height / 4); }
+
+void UISlider::drawTrack(cairo_t* cr, CGRect track, CGFloat thumbX) {
+    const double start = track.origin.x, end = start + track.size.width;
+    const double y = track.origin.y, height = track.size.height;
+    const auto tint = UIColor::systemBlueColor();
+    const auto grey = UIColor::colorWithWhite(0.85, 1);
+    UIDrawing::setColor(cr, isEnabled() ? tint.get() : grey.get());
+    UIDrawing::addRoundedRect(cr, CGRectMake(start, y, thumbX - start, height), height / 2);
+    cairo_fill(cr);
+    UIDrawing::setColor(cr, grey.get());
+    UIDrawing::addRoundedRect(cr, CGRectMake(thumbX, y, end - thumbX, height), height / 2);
+    cairo_fill(cr);
+}
+
 void UISlider::drawRect(CGRect rect) {
     CGContextRef context = UIGraphicsGetCurrentContext();
     const CGSize size = bounds().size;
     if (!context || !UIDrawing::drawable(size)) return;
     cairo_t* cr = CGContextGetCairo(context);
-    cairo_save(cr);
     const double range = double(maximumValue_) - minimumValue_;
     const double fraction = range > 0 ? (value_ - minimumValue_) / range : 0;
     const double start = trackStartX(), end = trackEndX();
     const double thumbX = start + fraction * (end - start);
     const double middle = size.height / 2;
-    const double track = std::min(4.0, size.height / 4);
+    const double track = trackHeight();
 
-    const auto tint = UIColor::systemBlueColor();
-    const auto grey = UIColor::colorWithWhite(0.85, 1);
-    UIDrawing::setColor(cr, isEnabled() ? tint.get() : grey.get());
-    UIDrawing::addRoundedRect(cr, CGRectMake(start, middle - track / 2, thumbX - start, track), track / 2);
-    cairo_fill(cr);
-    UIDrawing::setColor(cr, grey.get());
-    UIDrawing::addRoundedRect(cr, CGRectMake(thumbX, middle - track / 2, end - thumbX, track), track / 2);
-    cairo_fill(cr);
+    cairo_save(cr);
+    drawTrack(cr, CGRectMake(start, middle - track / 2, std::max(0.0, end - start), track), thumbX);
+    cairo_restore(cr);
 
+    cairo_save(cr);
     const double r = thumbRadius();
+    cairo_new_path(cr);
     cairo_arc(cr, thumbX, middle, std::max(0.0, r - 0.5), 0, 2 * M_PI);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_fill_preserve(cr);

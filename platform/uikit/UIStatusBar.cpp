@@ -1,5 +1,9 @@
 #include "uikit/UIStatusBar.h"
 
+#include <optional>
+
+#include "iokit/IOPowerSources.h"
+
 OBJC_IMPLEMENTATION(UIStatusBar, UIView)
 
 namespace {
@@ -11,6 +15,41 @@ UIStatusBarItemView* addItem(UIView* bar, UIStatusBarItemView::Kind kind) {
     return item.get();
 }
 
+// A number of a power source's description, as a double.
+std::optional<double> numberIn(CFDictionaryRef description, const char* key) {
+    CFTypeRef value = CFDictionaryGetValue(description, CFSTR(key));
+    double number = 0;
+    if (CFGetTypeID(value) != CFNumberGetTypeID()) return std::nullopt;
+    CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberFloat64Type, &number);
+    return number;
+}
+
+struct BatteryReading {
+    std::optional<double> level;
+    bool charging = false;
+};
+
+// The first power source's charge; no level when there is none or its
+// capacities cannot be read.
+BatteryReading readBattery() {
+    BatteryReading reading;
+    CFTypeRef info = IOPSCopyPowerSourcesInfo();
+    CFArrayRef sources = IOPSCopyPowerSourcesList(info);
+    CFDictionaryRef description =
+        CFArrayGetCount(sources) > 0 ? IOPSGetPowerSourceDescription(info, CFArrayGetValueAtIndex(sources, 0)) : nullptr;
+    if (description) {
+        const auto current = numberIn(description, kIOPSCurrentCapacityKey);
+        const auto maximum = numberIn(description, kIOPSMaxCapacityKey);
+        if (current && maximum && *maximum > 0) reading.level = *current / *maximum;
+        CFTypeRef charging = CFDictionaryGetValue(description, CFSTR(kIOPSIsChargingKey));
+        reading.charging = CFGetTypeID(charging) == CFBooleanGetTypeID() &&
+                           CFBooleanGetValue(static_cast<CFBooleanRef>(charging));
+    }
+    CFRelease(sources);
+    CFRelease(info);
+    return reading;
+}
+
 }  // namespace
 
 UIView* UIStatusBar::initWithFrame(CGRect frame) {
@@ -19,6 +58,7 @@ UIView* UIStatusBar::initWithFrame(CGRect frame) {
     signal_ = addItem(this, UIStatusBarItemView::Kind::signal);
     time_ = addItem(this, UIStatusBarItemView::Kind::time);
     battery_ = addItem(this, UIStatusBarItemView::Kind::battery);
+    powerSourcesChanged();
     return this;
 }
 
@@ -35,4 +75,10 @@ void UIStatusBar::removeItems() {
         if (item) item->removeFromSuperview();
     signal_ = time_ = battery_ = nullptr;
     setBackgroundColor(UIColor::clearColor());
+}
+
+void UIStatusBar::powerSourcesChanged() {
+    if (!battery_) return;
+    const BatteryReading reading = readBattery();
+    battery_->setBattery(reading.level, reading.charging);
 }

@@ -4,6 +4,11 @@
 // The bar at the top of the screen. It holds a few items of its own (signal,
 // time, battery), which its layoutSubviews places: signal on the left, time in
 // the middle, battery on the right.
+//
+// The battery item shows the first power source's charge (current over maximum
+// capacity) and whether it is charging. The status bar reads the power sources
+// when it is made and again when its host says they changed, never in a layout
+// or drawing pass.
 class UIStatusBar : public UIView {
     OBJC_INTERFACE(UIStatusBar)
 public:
@@ -14,6 +19,11 @@ public:
     // Takes the status bar's own items away and makes its background transparent,
     // leaving only what others added.
     void removeItems();
+
+    // Reads the power sources again and shows the charge they give now.
+    void powerSourcesChanged();
+    // The battery item; null after removeItems.
+    UIStatusBarItemView* batteryItem() const { return battery_; }
 
 private:
     UIStatusBarItemView* signal_ = nullptr;

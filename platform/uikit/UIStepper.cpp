@@ -66,10 +66,17 @@ void UIStepper::setStepValue(double step) {
     stepValue_ = step;
 }
 
+CGRect UIStepper::outlineRect() const {
+    const CGSize size = bounds().size;
+    const CGFloat width = std::clamp(size.width, 0.0, defaultSize.width);
+    const CGFloat height = std::clamp(size.height, 0.0, defaultSize.height);
+    return CGRectMake(0, (size.height - height) / 2, width, height);
+}
+
 UIStepper::Half UIStepper::halfAt(CGPoint point) const {
-    const CGRect b = bounds();
-    if (!CGRectContainsPoint(b, point)) return Half::none;
-    return point.x < b.size.width / 2 ? Half::minus : Half::plus;
+    const CGRect outline = outlineRect();
+    if (!CGRectContainsPoint(outline, point)) return Half::none;
+    return point.x < outline.origin.x + outline.size.width / 2 ? Half::minus : Half::plus;
 }
 
 bool UIStepper::canStep(Half half) const {
@@ -130,12 +137,13 @@ void UIStepper::stopAutorepeat() {
 
 void UIStepper::drawRect(CGRect rect) {
     CGContextRef context = UIGraphicsGetCurrentContext();
-    const CGSize size = bounds().size;
-    if (!context || !UIDrawing::drawable(size)) return;
+    const CGRect outline = outlineRect();
+    if (!context || !UIDrawing::drawable(outline.size)) return;
     cairo_t* cr = CGContextGetCairo(context);
     cairo_save(cr);
+    cairo_translate(cr, outline.origin.x, outline.origin.y);
     const double line = 1;
-    const double w = size.width, h = size.height;
+    const double w = outline.size.width, h = outline.size.height;
     const auto tint = UIColor::systemBlueColor();
     const auto greyed = UIColor::colorWithWhite(0.8, 1);
 

@@ -7,6 +7,11 @@
 // A two-part control, − on the left half and + on the right, that steps a value
 // within limits.
 //
+// A stepper keeps its own size: it is drawn as an outline of defaultSize (or as
+// much of it as the bounds hold) at the left of its bounds, centred vertically,
+// whatever its frame; only that outline takes steps. So a stepper lines up with
+// the switches and chevrons of a row when its frame reaches past them.
+//
 // The value always lies within [minimumValue, maximumValue]: setting a limit
 // clamps it again. Setters send no events. The minimum must stay below the
 // maximum and the step must be a finite number above zero; breaking either
@@ -23,6 +28,10 @@ class UIStepper : public UIControl {
 public:
     UIStepper() = default;
     ~UIStepper() override;
+
+    static constexpr CGSize defaultSize{90, 27};
+    // Where the outline lies in the bounds; its halves are − and +.
+    CGRect outlineRect() const;
 
     double value() const { return value_; }
     void setValue(double value);

@@ -117,8 +117,10 @@ void UITableView::placeContent() {
                 title->label->setFrame(CGRectMake(UITableViewCell::margin, top + title->y,
                                                   std::max(0.0, width - 2 * UITableViewCell::margin), titleHeight));
         for (const Row& row : section.rows)
-            if (auto cell = row.cell.lock(); cell && cell->superview() == this)
+            if (auto cell = row.cell.lock(); cell && cell->superview() == this) {
                 cell->setFrame(CGRectMake(0, top + row.y, width, row.height));
+                cell->setEndsSection(style_ == UITableViewStyleGrouped && &row == &section.rows.back());
+            }
     }
 }
 

@@ -30,7 +30,8 @@ enum UITableViewStyle : NSInteger {
 //   footer   titledFooterHeight when titled (the label at its top), else nothing
 // The content scrolls: every cell and label sits at its content position minus
 // contentOffset.y. A grouped table is grey behind its white cells, a plain one
-// white.
+// white; in a grouped table the last cell of each section ends it (its
+// separator runs the full width).
 //
 // Touches: a touch that reaches the table (on its empty parts, or passed on by
 // a cell or the views in it) is the table's. When scrolling is enabled,

@@ -78,6 +78,12 @@ void UITableViewCell::setSelected(bool selected) {
     setNeedsDisplay();
 }
 
+void UITableViewCell::setEndsSection(bool ends) {
+    if (ends == endsSection_) return;
+    endsSection_ = ends;
+    setNeedsDisplay();
+}
+
 void UITableViewCell::layoutSubviews() {
     const CGSize size = bounds().size;
     const CGFloat w = size.width, h = size.height;
@@ -120,7 +126,8 @@ void UITableViewCell::drawRect(CGRect rect) {
     }
 
     // The separator: half a point, along the bottom edge.
-    cairo_rectangle(cr, margin, h - 0.5, std::max(0.0, w - margin), 0.5);
+    const double separatorStart = endsSection_ ? 0 : margin;
+    cairo_rectangle(cr, separatorStart, h - 0.5, std::max(0.0, w - separatorStart), 0.5);
     cairo_set_source_rgb(cr, 200 / 255.0, 199 / 255.0, 204 / 255.0);
     cairo_fill(cr);
 

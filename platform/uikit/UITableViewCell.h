@@ -42,9 +42,9 @@ enum UITableViewCellSelectionStyle : NSInteger {
 //                     55 % and the detail, left-aligned and smaller, below)
 // Both labels exist in every style; an empty label draws nothing.
 //
-// A cell draws a hairline separator along its bottom from x = 15, the
-// accessory type's chevron or checkmark, and, while selected (and its
-// selection style is not None), a grey fill.
+// A cell draws a hairline separator along its bottom from x = 15 (from x = 0
+// when it ends a section), the accessory type's chevron or checkmark, and,
+// while selected (and its selection style is not None), a grey fill.
 class UITableViewCell : public UIView {
     OBJC_INTERFACE(UITableViewCell)
 public:
@@ -77,6 +77,11 @@ public:
     UITableViewCellAccessoryType accessoryType() const { return accessoryType_; }
     void setAccessoryType(UITableViewCellAccessoryType type);
 
+    // Whether the cell is the last of a grouped table's section; the table
+    // sets it when it places its rows.
+    bool endsSection() const { return endsSection_; }
+    void setEndsSection(bool ends);
+
     UITableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
     void setSelectionStyle(UITableViewCellSelectionStyle style);
     bool isSelected() const { return selected_; }
@@ -97,4 +102,5 @@ private:
     UITableViewCellAccessoryType accessoryType_ = UITableViewCellAccessoryNone;
     UITableViewCellSelectionStyle selectionStyle_ = UITableViewCellSelectionStyleDefault;
     bool selected_ = false;
+    bool endsSection_ = false;
 };

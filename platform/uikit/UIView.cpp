@@ -15,8 +15,19 @@ UIView* UIView::initWithFrame(CGRect frame) {
 }
 
 void UIView::setFrame(CGRect frame) {
-    if (frame.size != frame_.size) setNeedsLayout();
+    const CGSize before = frame_.size;
     frame_ = frame;
+    if (frame.size == before) return;
+    setNeedsLayout();
+    const CGFloat wider = frame.size.width - before.width, taller = frame.size.height - before.height;
+    for (const auto& child : subviews_) {
+        const UIViewAutoresizing mask = child->autoresizingMask_;
+        if (mask == UIViewAutoresizingNone) continue;
+        CGRect resized = child->frame_;
+        if (mask & UIViewAutoresizingFlexibleWidth) resized.size.width += wider;
+        if (mask & UIViewAutoresizingFlexibleHeight) resized.size.height += taller;
+        child->setFrame(resized);
+    }
 }
 
 void UIView::setBackgroundColor(std::shared_ptr<UIColor> color) { backgroundColor_ = std::move(color); }

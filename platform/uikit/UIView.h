@@ -10,6 +10,14 @@
 
 using NSInteger = long;
 
+// How a view follows a change of its superview's size.
+using UIViewAutoresizing = unsigned long;
+enum : UIViewAutoresizing {
+    UIViewAutoresizingNone = 0,
+    UIViewAutoresizingFlexibleWidth = 1 << 1,   // takes the change in width
+    UIViewAutoresizingFlexibleHeight = 1 << 4,  // takes the change in height
+};
+
 // A rectangle on screen with subviews. A view owns its subviews and points back
 // to its superview. Layout passes and drawing are sent through the runtime
 // ("layoutSubviews", "drawRect:"), so they can be hooked or overridden.
@@ -29,10 +37,15 @@ public:
 
     CGRect frame() const { return frame_; }
     // Moves and resizes the view; its bounds take the new size. A new size asks
-    // for a layout pass.
+    // for a layout pass and resizes the subviews that follow it (their
+    // autoresizing mask).
     virtual void setFrame(CGRect frame);
     // Origin (0, 0) and the frame's size.
     CGRect bounds() const { return {{0, 0}, frame_.size}; }
+
+    // None unless set.
+    UIViewAutoresizing autoresizingMask() const { return autoresizingMask_; }
+    void setAutoresizingMask(UIViewAutoresizing mask) { autoresizingMask_ = mask; }
 
     NSInteger tag() const { return tag_; }
     void setTag(NSInteger tag) { tag_ = tag; }
@@ -120,6 +133,7 @@ public:
 private:
     CGRect frame_ = CGRectZero;
     NSInteger tag_ = 0;
+    UIViewAutoresizing autoresizingMask_ = UIViewAutoresizingNone;
     std::shared_ptr<UIColor> backgroundColor_;
     bool hidden_ = false;
     bool userInteractionEnabled_ = true;

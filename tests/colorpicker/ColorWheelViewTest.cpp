@@ -183,10 +183,11 @@ TEST(ColorWheelSlider, SetsTheWheelsBrightnessAndOpacityAsItMoves) {
     auto late = makeView<ColorWheelBrightnessSlider>(CGRectMake(0, 0, 300, 30));
     picker.wheel->setBrightness(0.4);
     late->attachToColorWheel(picker.wheel.get());
-    EXPECT_NEAR(late->value(), 0.4, 1e-9);
+    // A slider's value is a float, as every UISlider's.
+    EXPECT_NEAR(late->value(), 0.4, 1e-7);
     late->setValue(0.9);
     EXPECT_NEAR(picker.wheel->brightness(), 0.4, 1e-9);
-    EXPECT_NEAR(late->value(), 0.9, 1e-9);
+    EXPECT_NEAR(late->value(), 0.9, 1e-7);
 }
 
 TEST(ColorWheelViewDeathTest, StopsOnAFrameThatIsNotSquare) {

@@ -101,15 +101,19 @@ TEST(UIStepper, DrawsItsHalvesAndGreysTheOneAtItsLimit) {
     Renderings renderings;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A frame wider than the stepper: its outline keeps its own width, at the left.
         auto stepper = makeView<UIStepper>(CGRectMake(0, 0, 100, 27));
         stepper->setMaximumValue(10);
         stepper->setValue(c.value);
         auto image = renderings.render(*onWhite(stepper), 2);
-        EXPECT_TRUE(near(pointAt(*image, 25, 13.5, 2), c.minus, 3));
-        EXPECT_TRUE(near(pointAt(*image, 75, 13.5, 2), c.plus, 3));
-        EXPECT_TRUE(near(pointAt(*image, 50, 20, 2), tintPixel, 3)) << "the divider";
-        EXPECT_TRUE(near(pointAt(*image, 0.25, 13.5, 2), tintPixel, 3)) << "the outline";
+        ASSERT_EQ(stepper->outlineRect(), CGRectMake(0, 0, 90, 27));
+        EXPECT_TRUE(near(pointAt(*image, 22.5, 13.5, 2), c.minus, 3));
+        EXPECT_TRUE(near(pointAt(*image, 67.5, 13.5, 2), c.plus, 3));
+        EXPECT_TRUE(near(pointAt(*image, 45, 20, 2), tintPixel, 3)) << "the divider";
+        EXPECT_TRUE(near(pointAt(*image, 0.25, 13.5, 2), tintPixel, 3)) << "the outline's left";
+        EXPECT_TRUE(near(pointAt(*image, 89.75, 13.5, 2), tintPixel, 3)) << "the outline's right";
         EXPECT_EQ(pointAt(*image, 12, 5, 2), whitePixel);
+        EXPECT_EQ(pointAt(*image, 95, 13.5, 2), whitePixel) << "past the outline";
     }
 }
 
@@ -234,6 +238,9 @@ TEST(UITableView, RendersASettingsPage) {
         {"the switch row's white", {200, 40}, whitePixel},
         {"the switch, on", {264, 57}, onGreenPixel},
         {"the separator", {200, 78.75}, {200, 199, 204, 255}},
+        {"the separator starts 15 points in", {5, 78.75}, whitePixel},
+        {"the last row's separator spans the width", {0.25, 122.75}, {200, 199, 204, 255}},
+        {"the last row's separator, right", {319.75, 122.75}, {200, 199, 204, 255}},
         {"the selected row's grey", {200, 90}, {217, 217, 217, 255}},
         {"grey between the sections", {300, 130}, groupedGreyPixel},
         {"the selected segment", {50, 166}, tintPixel},

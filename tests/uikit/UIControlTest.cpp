@@ -162,6 +162,7 @@ TEST(UIStepper, StepsOnTouchDownThenReportsTheRelease) {
         {"plus clamped to the maximum", 0, 10, 3, 9, 75, 10, {"valueChanged:", "touchUpInside:"}},
         {"minus clamped to the minimum", 0, 10, 2.5, 1, 25, 0, {"valueChanged:", "touchUpInside:"}},
         {"fractional step", 0, 1, 0.25, 0.5, 75, 0.75, {"valueChanged:", "touchUpInside:"}},
+        {"past the outline, which is 90 points wide", 0, 10, 1, 5, 95, 5, {"touchUpInside:"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,3 @@
+#include "uikit/UIWindow.h"
+
+OBJC_IMPLEMENTATION(UIWindow, UIView)
