@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
+#include <map>
 
 #include "QuorvelSettingsFile.h"
 #include "foundation/DeviceRoot.h"
@@ -20,7 +20,21 @@ constexpr std::string_view settingsPath = QuorvelSettingsFile::path;
 
 struct Failure {
     std::string message;
+    int exitCode = 1;
 };
+
+Failure usageError(std::string message) { return {std::move(message), 2}; }
+
+constexpr const char* usage =
+    "usage: quorvel-sim defaults [--device DIR] read [--xml] [KEY] | write KEY TYPE VALUE | delete KEY";
+
+// The tool's type words, long and short.
+const std::map<std::string, std::string> typeWords = {
+    {"-bool", "-bool"},   {"-boolean", "-bool"}, {"-int", "-int"},
+    {"-integer", "-int"}, {"-float", "-float"},  {"-string", "-string"},
+};
+
+std::string realPath() { return DeviceRoot::resolve(settingsPath).string(); }
 
 std::string lowercase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -32,20 +46,32 @@ NSNumber parseValue(const std::string& type, const std::string& text) {
         const std::string word = lowercase(text);
         if (word == "true" || word == "yes" || word == "1") return NSNumber::numberWithBool(true);
         if (word == "false" || word == "no" || word == "0") return NSNumber::numberWithBool(false);
-        throw Failure{"-bool takes true, false, yes, no, 1 or 0, not \"" + text + "\""};
+        throw usageError("-bool takes true, false, yes, no, 1 or 0, not \"" + text + "\"");
     }
     if (type == "-int") {
         long long value = 0;
         auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc::result_out_of_range) throw usageError("-int: out of range: " + text);
         if (error != std::errc() || end != text.data() + text.size())
-            throw Failure{"-int takes a whole number, not \"" + text + "\""};
+            throw usageError("-int takes a whole number, not \"" + text + "\"");
         return NSNumber::numberWithLongLong(value);
     }
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || !std::isfinite(value))
-        throw Failure{"-float takes a finite number, not \"" + text + "\""};
+        throw usageError("-float takes a finite number, not \"" + text + "\"");
     return NSNumber::numberWithDouble(value);
+}
+
+// The keys whose values are colours as text: the two gradient ends and the
+// static colours' percentages.
+bool isColorKey(const std::string& key) {
+    return key == QuorvelSettingsFile::fullColor.name || key == QuorvelSettingsFile::emptyColor.name ||
+           QuorvelSettingsFile::percentageOfKey(key);
+}
+
+bool isArgbHex(const std::string& text) {
+    return text.size() == 8 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
 }
 
 // The settings as they are: nothing when there is no file; a failure when there
@@ -53,24 +79,72 @@ NSNumber parseValue(const std::string& type, const std::string& text) {
 std::shared_ptr<NSMutableDictionary> readSettings() {
     auto settings = NSMutableDictionary::dictionaryWithContentsOfFile(settingsPath);
     if (!settings && std::filesystem::exists(DeviceRoot::resolve(settingsPath)))
-        throw Failure{std::string(settingsPath) +
-                      " is not a readable property-list dictionary; it is left as it is"};
+        throw Failure{realPath() + " is not a readable property-list dictionary; it is left as it is"};
     return settings;
 }
 
-std::string describe(PlistNode value) {
-    if (value.type() == PLIST_BOOLEAN) return value.number()->boolValue() ? "1" : "0";
-    if (value.type() == PLIST_UINT) return std::to_string(value.number()->longLongValue());
-    if (value.type() == PLIST_REAL) {
-        char text[32] = "";
-        // The shortest text that reads back as the same double.
-        for (int digits = 1; digits <= 17; ++digits) {
-            std::snprintf(text, sizeof text, "%.*g", digits, value.number()->doubleValue());
-            if (std::strtod(text, nullptr) == value.number()->doubleValue()) break;
-        }
-        return text;
+std::string realText(double value) {
+    char text[32] = "";
+    // The shortest text that reads back as the same double.
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value) break;
     }
-    if (auto text = value.string()) return *text;
+    return text;
+}
+
+// A string as the tool writes it: bare when it is only letters, digits and
+// underscores, else quoted with its quotes and backslashes escaped.
+std::string bareOrQuoted(const std::string& text) {
+    const bool bare = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_';
+    });
+    if (bare) return text;
+    std::string result = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') result += '\\';
+        if (c == '\n') result += "\\n";
+        else result += c;
+    }
+    return result + "\"";
+}
+
+// One value in the tool's text form, nested values indented by four spaces a level.
+std::string describe(PlistNode value, int depth = 0) {
+    const std::string indent(4 * static_cast<std::size_t>(depth), ' '), inner(4 * (depth + 1), ' ');
+    switch (value.type()) {
+    case PLIST_BOOLEAN: return value.number()->boolValue() ? "1" : "0";
+    case PLIST_UINT: return std::to_string(value.number()->longLongValue());
+    case PLIST_REAL: return bareOrQuoted(realText(value.number()->doubleValue()));
+    case PLIST_STRING: return bareOrQuoted(*value.string());
+    case PLIST_DICT: {
+        std::vector<std::string> keys = value.allKeys();
+        std::sort(keys.begin(), keys.end());
+        std::string text = "{\n";
+        for (const auto& key : keys)
+            text += inner + bareOrQuoted(key) + " = " + describe(value.objectForKey(key), depth + 1) + ";\n";
+        return text + indent + "}";
+    }
+    case PLIST_ARRAY: {
+        std::string text = "(\n";
+        const auto items = value.items();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            text += inner + describe(items[i], depth + 1) + (i + 1 < items.size() ? ",\n" : "\n");
+        return text + indent + ")";
+    }
+    default: {
+        // Data and dates: their XML, as there is no shorter text that all tools read.
+        char* xml = nullptr;
+        uint32_t length = 0;
+        plist_to_xml(value.get(), &xml, &length);
+        std::string result = xml ? std::string(xml, length) : std::string();
+        if (xml) plist_to_xml_free(xml);
+        return bareOrQuoted(result);
+    }
+    }
+}
+
+std::string xmlOf(PlistNode value) {
     char* xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(value.get(), &xml, &length);
@@ -82,7 +156,12 @@ std::string describe(PlistNode value) {
 void write(NSMutableDictionary& settings) {
     std::string error;
     if (!PropertyListFile::writeAtomically(settings.root(), DeviceRoot::resolve(settingsPath), &error))
-        throw Failure{"cannot write " + std::string(settingsPath) + ": " + error + "; the file is left as it was"};
+        throw Failure{"cannot write " + realPath() + ": " + error + "; the file is left as it was"};
+}
+
+const std::string& checkedKey(const std::string& key) {
+    if (key.empty()) throw usageError("the key is empty; name a setting, such as enabled");
+    return key;
 }
 
 }  // namespace
@@ -90,46 +169,60 @@ void write(NSMutableDictionary& settings) {
 int DefaultsCommand::run(const Device& device, const std::vector<std::string>& arguments, std::ostream& out,
                          std::ostream& err) {
     DeviceRoot::set(device.root());
-    const std::string usage =
-        "usage: quorvel-sim defaults [--device DIR] read [KEY] | write KEY (-bool|-int|-float|-string) VALUE | "
-        "delete KEY";
     try {
-        const std::string verb = arguments.empty() ? "" : arguments[0];
-        if (verb == "read" && arguments.size() <= 2) {
+        std::vector<std::string> words = arguments;
+        const bool xml = std::erase(words, "--xml") > 0;
+        const std::string verb = words.empty() ? "" : words[0];
+        if (xml && verb != "read") throw usageError("--xml goes with read only");
+        if (verb == "read" && words.size() <= 2) {
             auto settings = readSettings();
-            if (!settings) throw Failure{"no settings file at " + std::string(settingsPath)};
-            if (arguments.size() == 1) {
-                out << describe(settings->root());
+            if (!settings) throw Failure{"no settings file at " + realPath()};
+            if (words.size() == 1) {
+                out << (xml ? xmlOf(settings->root()) : describe(settings->root()) + "\n");
                 return 0;
             }
-            PlistNode value = settings->objectForKey(arguments[1]);
-            if (!value) throw Failure{"no setting \"" + arguments[1] + "\""};
-            out << describe(value) << '\n';
+            PlistNode value = settings->objectForKey(checkedKey(words[1]));
+            if (!value) throw Failure{"no setting \"" + words[1] + "\" in " + realPath()};
+            // One value stands alone: a text or number as it is, a dictionary or
+            // an array in the tool's form.
+            if (xml) out << xmlOf(value);
+            else if (value.type() == PLIST_STRING) out << *value.string() << '\n';
+            else if (value.type() == PLIST_REAL) out << realText(value.number()->doubleValue()) << '\n';
+            else out << describe(value) << '\n';
             return 0;
         }
-        if (verb == "write" && arguments.size() == 4) {
-            const std::string& type = arguments[2];
-            if (type != "-bool" && type != "-int" && type != "-float" && type != "-string")
-                throw Failure{"the type is -bool, -int, -float or -string, not \"" + type + "\""};
+        if (verb == "write" && words.size() == 4) {
+            const std::string& key = checkedKey(words[1]);
+            auto type = typeWords.find(words[2]);
+            if (type == typeWords.end())
+                throw usageError("the type is -bool, -int, -float or -string (or -boolean, -integer), not \"" +
+                                 words[2] + "\"");
+            const std::string& value = words[3];
             auto settings = readSettings();
             if (!settings) settings = NSMutableDictionary::alloc();  // the tool makes a missing file
-            if (type == "-string")
-                settings->setObject(std::string_view(arguments[3]), arguments[1]);
-            else
-                settings->setObject(parseValue(type, arguments[3]), arguments[1]);
+            if (type->second == "-string") {
+                if (isColorKey(key) && !isArgbHex(value))
+                    err << "quorvel-sim defaults: warning: \"" << value << "\" is not 8 hex digits AARRGGBB; the bar "
+                        << "reads shorter text with a transparent or missing colour\n";
+                settings->setObject(std::string_view(value), key);
+            } else {
+                settings->setObject(parseValue(type->second, value), key);
+            }
             write(*settings);
             return 0;
         }
-        if (verb == "delete" && arguments.size() == 2) {
+        if (verb == "delete" && words.size() == 2) {
+            const std::string& key = checkedKey(words[1]);
             auto settings = readSettings();
-            if (!settings || !settings->objectForKey(arguments[1])) throw Failure{"no setting \"" + arguments[1] + "\""};
-            settings->removeObjectForKey(arguments[1]);
+            if (!settings) throw Failure{"no settings file at " + realPath()};
+            if (!settings->objectForKey(key)) throw Failure{"no setting \"" + key + "\" in " + realPath()};
+            settings->removeObjectForKey(key);
             write(*settings);
             return 0;
         }
-        throw Failure{usage};
+        throw usageError(usage);
     } catch (const Failure& failure) {
         err << "quorvel-sim defaults: " << failure.message << '\n';
-        return 1;
+        return failure.exitCode;
     }
 }

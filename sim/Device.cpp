@@ -127,13 +127,13 @@ fs::path Device::powerSupplyFolder() const { return root_ / powerSupply; }
 // points to, wherever it lies on the way.
 void Device::removePowerSupplyFolder() { removeWithoutFollowingLinks(root_, powerSupply); }
 
-void Device::setBattery(long long current, long long maximum) {
+void Device::setBattery(long long current, long long maximum, bool charging) {
     if (current < 0 || maximum < 0) throw Device::Error("battery capacities cannot be negative");
     removePowerSupplyFolder();
     const fs::path battery = realFolder(root_, fs::path(powerSupply) / "BAT0");
     writeText(battery / "type", "Battery");
     writeText(battery / "present", "1");
-    writeText(battery / "status", current >= maximum ? "Full" : "Discharging");
+    writeText(battery / "status", charging ? "Charging" : current >= maximum ? "Full" : "Discharging");
     writeText(battery / "charge_now", std::to_string(current));
     writeText(battery / "charge_full", std::to_string(maximum));
 }

@@ -33,8 +33,10 @@ public:
     // to it, or the folder itself as a link (as useHostPowerSupply makes it),
     // is removed itself; what it points to is never touched.
 
-    // One battery, BAT0, holding `current` of `maximum` (charge_now, charge_full).
-    void setBattery(long long current, long long maximum);
+    // One battery, BAT0, holding `current` of `maximum` (charge_now, charge_full),
+    // charging or not (its status: Charging, else Full at or above the maximum,
+    // else Discharging).
+    void setBattery(long long current, long long maximum, bool charging = false);
     // No power sources at all.
     void removePowerSources();
     // The machine's own /sys/class/power_supply, linked into the device.

@@ -2,9 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "QuorvelSettingsFile.h"
 #include "Device.h"
 #include "SettingsHost.h"
 #include "SettingsScript.h"
+#include "foundation/DeviceRoot.h"
 
 namespace {
 
@@ -32,13 +34,26 @@ void printJson(const SettingsScript::Page& page, std::ostream& out) {
     out << json.dump(2) << '\n';
 }
 
+// The bar colour page's buttons, which store into the settings file only when
+// it exists.
+bool storesColors(const std::string& action) {
+    return action == "setEmptyColor" || action == "setFullColor" || action == "setColorForPercent" ||
+           action == "clearStaticColors";
+}
+
+bool settingsFileExists() {
+    std::error_code error;
+    return std::filesystem::exists(DeviceRoot::resolve(QuorvelSettingsFile::path), error);
+}
+
 }  // namespace
 
 int runSettingsCommand(const std::filesystem::path& deviceFolder, bool json, const std::vector<std::string>& steps,
-                       std::ostream& out, std::ostream& err) {
+                       std::ostream& out, std::ostream& err, bool fullShots) {
     try {
         SettingsHost host(Device::open(deviceFolder));
         SettingsScript script(host);
+        script.setFullShots(fullShots);
         for (const auto& step : steps) {
             try {
                 script.run(step);
@@ -46,6 +61,12 @@ int runSettingsCommand(const std::filesystem::path& deviceFolder, bool json, con
                 err << "quorvel-sim settings: step \"" << step << "\": " << e.what() << '\n';
                 return 1;
             }
+            for (const auto& warning : script.takeWarnings())
+                err << "quorvel-sim settings: step \"" << step << "\": warning: " << warning << '\n';
+            if (storesColors(script.lastAction()) && !settingsFileExists())
+                err << "quorvel-sim settings: step \"" << step << "\": warning: there is no settings file at "
+                    << DeviceRoot::resolve(QuorvelSettingsFile::path).string()
+                    << ", so nothing was stored; turning the bar on (toggle enabled) makes one\n";
         }
         const auto page = script.visiblePage();
         if (json) printJson(page, out);

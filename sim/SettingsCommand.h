@@ -13,7 +13,13 @@
 //   {"page": title, "class": page class, "rows": [{"section", "id", "label",
 //    "cell", "value"}...], "color": "ff00ff00" (only with a colour wheel)}
 //
+// With `fullShots`, each shot step draws the whole page, however long.
+//
+// Doubtful steps are played with a warning on `err`: a colour that is not 8 hex
+// digits, and a colour button tapped while there is no settings file (the
+// page then stores nothing, as it must).
+//
 // Gives 0, or 1 with a message on `err` when the device cannot be opened or a
 // step cannot be played.
 int runSettingsCommand(const std::filesystem::path& deviceFolder, bool json, const std::vector<std::string>& steps,
-                       std::ostream& out, std::ostream& err);
+                       std::ostream& out, std::ostream& err, bool fullShots = false);

@@ -7,6 +7,7 @@ OBJC_IMPLEMENTATION(SettingsRootListController, PSListController)
 
 SettingsRootListController* SettingsRootListController::init() {
     bundles_ = PreferenceBundle::installed();
+    setTitle("Settings");
     return this;
 }
 

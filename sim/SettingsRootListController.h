@@ -5,15 +5,15 @@
 #include "PreferenceBundle.h"
 #include "preferences/PSListController.h"
 
-// The first page of the Settings app: one link row per installed settings bundle,
-// sorted by label. Opening a row loads its bundle and shows the bundle's
+// The first page of the Settings app, titled "Settings": one link row per
+// installed settings bundle, sorted by label. Opening a row loads its bundle and shows the bundle's
 // principal page.
 class SettingsRootListController : public PSListController {
     OBJC_INTERFACE(SettingsRootListController)
 public:
     SettingsRootListController() = default;
 
-    // Reads the bundles installed on the current device.
+    // Reads the bundles installed on the current device and sets the title.
     SettingsRootListController* init() override;
     const std::vector<PreferenceBundle>& bundles() const { return bundles_; }
 

@@ -10,6 +10,7 @@
 #include "colorpicker/ColorWheelView.h"
 #include "foundation/NSString.h"
 #include "preferences/PSListController.h"
+#include "uikit/UIButton.h"
 #include "uikit/UIRenderer.h"
 #include "uikit/UISegmentedControl.h"
 #include "uikit/UIStepper.h"
@@ -83,12 +84,13 @@ std::string SettingsScript::argbHex(CGFloat red, CGFloat green, CGFloat blue, CG
 
 UIView& SettingsScript::root() const {
     // Laid out, so that points are converted with the frames the user sees.
-    UIView& view = *page().view();
-    view.layoutIfNeeded();
-    return view;
+    UIView& window = host_.window();
+    window.layoutIfNeeded();
+    return window;
 }
 
 void SettingsScript::run(const std::string& line) {
+    lastAction_.clear();
     const auto words = splitFirst(line);
     const std::string& verb = words.first;
     const std::string& argument = words.second;
@@ -100,12 +102,7 @@ void SettingsScript::run(const std::string& line) {
         open(argument);
     } else if (verb == "tap") {
         needs(!argument.empty(), "tap ID|ACTION|LABEL");
-        tapRow(findRow(
-            [&](const PSSpecifier& s) {
-                return s.cellType() != PSGroupCell &&
-                       (s.identifier() == argument || s.actionName() == argument || s.name() == argument);
-            },
-            "no row \"" + argument + "\""));
+        tapRow(findNamedRow(argument));
     } else if (verb == "toggle") {
         needs(!argument.empty(), "toggle KEY");
         toggle(argument);
@@ -128,15 +125,18 @@ void SettingsScript::run(const std::string& line) {
         const auto [which, value] = splitFirst(argument);
         needs((which == "brightness" || which == "opacity") && !value.empty(), "slider brightness|opacity V");
         moveSlider(which, value);
+    } else if (verb == "scroll") {
+        needs(!argument.empty(), "scroll ID|ACTION|LABEL");
+        scrollTo(argument);
     } else if (verb == "back") {
         needs(argument.empty(), "back");
-        if (!host_.back()) throw Error("there is no page to go back to from the root list");
+        goBack();
     } else if (verb == "shot") {
         needs(!argument.empty(), "shot FILE.png");
         shot(argument);
     } else {
         throw Error("unknown step \"" + line +
-                    "\"; steps are open, tap, toggle, choose, step, pick, wheel, slider, back and shot");
+                    "\"; steps are open, tap, toggle, choose, step, pick, wheel, slider, scroll, back and shot");
     }
 }
 
@@ -149,6 +149,14 @@ PSSpecifier& SettingsScript::findRow(const std::function<bool(const PSSpecifier&
     for (const Row& row : visiblePage().rows) shown += (shown.empty() ? "" : ", ") + ("\"" + row.label + "\"");
     throw Error(what + " on the page \"" + visiblePage().title + "\" (its rows: " +
                 (shown.empty() ? "none" : shown) + ")");
+}
+
+PSSpecifier& SettingsScript::findNamedRow(const std::string& name) const {
+    return findRow(
+        [&](const PSSpecifier& s) {
+            return s.cellType() != PSGroupCell && (s.identifier() == name || s.actionName() == name || s.name() == name);
+        },
+        "no row \"" + name + "\"");
 }
 
 bool SettingsScript::canStartDragAt(CGPoint point) const {
@@ -224,6 +232,7 @@ void SettingsScript::tapIn(UIView& view, CGPoint point) {
 
 void SettingsScript::tapRow(PSSpecifier& specifier) {
     UITableViewCell& cell = cellOf(specifier);
+    lastAction_ = specifier.actionName();
     // A finger on the row itself, not on a control in it.
     const CGFloat y = cell.bounds().size.height / 2;
     for (CGFloat x : {5.0, UITableViewCell::margin + 1, cell.bounds().size.width / 2}) {
@@ -280,8 +289,9 @@ void SettingsScript::step(const std::string& identifier, const std::string& half
                                "no row \"" + identifier + "\"");
     auto* stepper = findView<UIStepper>(cellOf(row));
     if (!stepper) throw Error("the row \"" + identifier + "\" has no stepper");
-    const CGRect bounds = stepper->bounds();
-    const CGPoint middleOfHalf = CGPointMake(bounds.size.width * (half == "+" ? 0.75 : 0.25), bounds.size.height / 2);
+    const CGRect outline = stepper->outlineRect();
+    const CGPoint middleOfHalf = CGPointMake(outline.origin.x + outline.size.width * (half == "+" ? 0.75 : 0.25),
+                                             outline.origin.y + outline.size.height / 2);
     const CGPoint point = stepper->convertPoint(middleOfHalf, &root());
     UITouchDriver::touchDown(root(), point);
     UITouchDriver::touchUp(root(), point);
@@ -296,6 +306,10 @@ void SettingsScript::pick(const std::string& hex) {
         digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         throw Error("not an ARGB colour 0xAARRGGBB: \"" + hex + "\"");
     const unsigned long argb = std::strtoul(digits.c_str(), nullptr, 16);
+    if (digits.size() != 8)
+        warnings_.push_back("\"" + hex + "\" has " + std::to_string(digits.size()) +
+                            " digits, not 8 (AARRGGBB); it reads as " + NSString::stringWithFormat("%08lx", argb) +
+                            ((argb >> 24) == 0 ? ", a fully transparent colour" : ""));
     auto component = [argb](int shift) { return static_cast<CGFloat>((argb >> shift) & 0xff) / 255.0; };
     wheel->setColor(UIColor::colorWithRed(component(16), component(8), component(0), component(24)));
 }
@@ -319,9 +333,36 @@ void SettingsScript::moveSlider(const std::string& which, const std::string& val
     tapIn(*slider, CGPointMake(x, slider->bounds().size.height / 2));
 }
 
+void SettingsScript::scrollTo(const std::string& name) {
+    cellOf(findNamedRow(name));
+    chosenScroll_[&page()] = page().table()->contentOffset().y;
+}
+
+void SettingsScript::goBack() {
+    UIButton& button = *host_.navigation().navigationBar()->backButton();
+    if (button.isHidden()) throw Error("there is no page to go back to from the root list");
+    PSListController* leaving = &page();
+    tapIn(button, center(button.bounds()));
+    if (&page() == leaving) throw Error("the back button did not go back");
+    chosenScroll_.erase(leaving);
+}
+
 void SettingsScript::shot(const std::string& file) {
+    const bool full = fullShots_;
+    // The page as the user left it: from its top, unless a step scrolled it on
+    // purpose; the scrolling that reached a row was only the way there.
+    UITableView& table = *page().table();
+    const auto chosen = chosenScroll_.find(&page());
+    table.setContentOffset(CGPointMake(0, full || chosen == chosenScroll_.end() ? 0 : chosen->second));
+
+    const CGSize screen = host_.screenSize();
+    const CGFloat hidden = full ? table.contentSize().height - table.bounds().size.height : 0;
+    // The whole page: a screen as tall as it, for this one picture.
+    if (hidden > 0) host_.setScreenSize(CGSizeMake(screen.width, screen.height + hidden));
     std::string error;
-    if (!UIRenderer::writePNG(root(), 2, file, &error)) throw Error("cannot write " + file + ": " + error);
+    const bool written = UIRenderer::writePNG(root(), 2, file, &error);
+    if (hidden > 0) host_.setScreenSize(screen);
+    if (!written) throw Error(error);
 }
 
 SettingsScript::Page SettingsScript::visiblePage() const {

@@ -1,8 +1,10 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SettingsHost.h"
@@ -28,10 +30,17 @@ class UIView;
 //   wheel X Y            touches the colour wheel at (X, Y), in its coordinates
 //   slider brightness|opacity V
 //                        touches that slider where it means V (0 to 1)
-//   back                 goes back one page
-//   shot FILE.png        writes the visible page as PNG at scale 2
+//   scroll X             drags the table until the row X (ID, action name or
+//                        label) is in view, and leaves the page scrolled there
+//   back                 taps the navigation bar's back button
+//   shot FILE.png        writes the window (status bar, navigation bar and the
+//                        visible page) as PNG at scale 2; the page from its top
+//                        unless a scroll step moved it; with full shots on, all
+//                        of the page, on a screen as tall as it needs
 //
-// A row that is off screen is scrolled to first, by dragging the table.
+// A row that is off screen is scrolled to first, by dragging the table; that
+// scrolling is only the way to the row, and a shot shows the page as the last
+// scroll step (or none) left it.
 class SettingsScript {
 public:
     // A step that cannot be played; the message says why.
@@ -58,6 +67,14 @@ public:
 
     // Plays one step; Error when it names nothing on the visible page or fails.
     void run(const std::string& line);
+    // Whether shot steps draw the whole page; off at first.
+    void setFullShots(bool full) { fullShots_ = full; }
+    // The action of the button row that the last step tapped; empty when it
+    // tapped none.
+    const std::string& lastAction() const { return lastAction_; }
+    // What was doubtful in the steps played so far (a colour that is not 8
+    // digits), each once; taking them clears them.
+    std::vector<std::string> takeWarnings() { return std::exchange(warnings_, {}); }
     // What the visible page shows now.
     Page visiblePage() const;
 
@@ -66,9 +83,12 @@ public:
 
 private:
     PSListController& page() const { return host_.visiblePage(); }
+    // The host's window, laid out: touches and pictures start here.
     UIView& root() const;
     // The first row of the visible page that matches; Error naming `what` otherwise.
     PSSpecifier& findRow(const std::function<bool(const PSSpecifier&)>& matches, const std::string& what) const;
+    // The row with that specifier ID, action name or label.
+    PSSpecifier& findNamedRow(const std::string& name) const;
     // The row's cell, scrolled into view.
     UITableViewCell& cellOf(PSSpecifier& specifier);
     // Drags the table until the row is on screen, from a point where no control or
@@ -87,7 +107,14 @@ private:
     void pick(const std::string& hex);
     void touchWheel(const std::string& x, const std::string& y);
     void moveSlider(const std::string& which, const std::string& value);
+    void scrollTo(const std::string& name);
+    void goBack();
     void shot(const std::string& file);
 
     SettingsHost& host_;
+    bool fullShots_ = false;
+    std::string lastAction_;
+    std::vector<std::string> warnings_;
+    // Where a scroll step left each page's table (its content offset).
+    std::map<const PSListController*, CGFloat> chosenScroll_;
 };

@@ -1,18 +1,25 @@
 // quorvel-sim: makes and drives a simulated device.
 //
 //   quorvel-sim init     [--device DIR]
-//   quorvel-sim battery  [--device DIR] (--current N --max M | --none | --host)
+//   quorvel-sim battery  [--device DIR] [--json] [--current N --max M [--charging] | --none | --host]
 //   quorvel-sim views    [--device DIR] [--width W] [--height H] [--passes N] [--resize W2] [--json]
 //   quorvel-sim shot     [--device DIR] [--width W] [--height H] [--scale S] [--bare] --out FILE.png
-//   quorvel-sim defaults [--device DIR] read [KEY] | write KEY (-bool|-int|-float|-string) VALUE | delete KEY
-//   quorvel-sim settings [--device DIR] [--json] STEP...
+//   quorvel-sim defaults [--device DIR] read [--xml] [KEY] | write KEY TYPE VALUE | delete KEY
+//   quorvel-sim settings [--device DIR] [--json] [--full] STEP...
+//
+// Exit status: 0 when done, 1 when the device or a file stood in the way, 2 for
+// a command line that cannot be read (one line on standard error says why).
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 
+#include "BatteryReport.h"
 #include "DefaultsCommand.h"
 #include "Device.h"
 #include "HomeScreenHost.h"
@@ -22,24 +29,65 @@
 
 namespace {
 
+constexpr int usageExitCode = 2;
+
 struct Options {
     std::string device = Device::defaultFolder().string();
+    bool json = false;
     // battery
     std::optional<long long> current, maximum;
-    bool none = false, host = false;
+    bool charging = false, none = false, host = false;
     // views
     double width = 320, height = 20;
     int passes = 1;
     std::optional<double> resize;
-    bool json = false;
     // shot
     double scale = 2;
     bool bare = false;
     std::string out;
+    // settings
+    bool full = false;
 };
 
 // Sizes beyond this are no status bar; they would only make huge images.
 constexpr double largestSide = 10000;
+// Power-supply attributes are the kernel's ints; larger values cannot be read back.
+constexpr long long largestCapacity = 2147483647;
+
+std::string describe(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// A finite number within [minimum, maximum]; the messages name the bound, not a
+// type's limits.
+CLI::Validator numberWithin(double minimum, double maximum) {
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !std::isfinite(value)) return "not a number: " + text;
+            if (value < minimum) return "must be at least " + describe(minimum);
+            if (value > maximum) return "must be at most " + describe(maximum);
+            return {};
+        },
+        "NUMBER");
+}
+
+CLI::Validator wholeNumberWithin(long long minimum, long long maximum) {
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            long long value = 0;
+            auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error == std::errc::result_out_of_range) return "must be at most " + std::to_string(maximum);
+            if (error != std::errc() || end != text.data() + text.size()) return "not a whole number: " + text;
+            if (value < minimum) return "must be at least " + std::to_string(minimum);
+            if (value > maximum) return "must be at most " + std::to_string(maximum);
+            return {};
+        },
+        "INTEGER");
+}
 
 void addDeviceOption(CLI::App* command, Options& options) {
     command->add_option("--device", options.device, "the device folder")->capture_default_str();
@@ -53,15 +101,29 @@ int runInit(const Options& options) {
 
 int runBattery(const Options& options) {
     Device device = Device::open(options.device);
+    const std::string warning = "quorvel-sim battery: warning: ";
     if (options.none) {
         device.removePowerSources();
         std::cout << "the device has no power source\n";
     } else if (options.host) {
         device.useHostPowerSupply();
         std::cout << "the device uses this machine's /sys/class/power_supply\n";
+        if (BatteryReport::read(device).empty())
+            std::cerr << warning << "this machine has no battery, so the device has no power source now\n";
+    } else if (options.current) {
+        if (*options.maximum == 0)
+            std::cerr << warning << "a maximum of 0 gives no charge fraction; the bar reads the battery as failed\n";
+        else if (*options.current > *options.maximum)
+            std::cerr << warning << "the charge " << *options.current << " is above its maximum " << *options.maximum
+                      << "; the device reads it as " << *options.current * 100 / *options.maximum << " %\n";
+        device.setBattery(*options.current, *options.maximum, options.charging);
+        std::cout << "battery at " << *options.current << " of " << *options.maximum
+                  << (options.charging ? ", charging" : "") << '\n';
     } else {
-        device.setBattery(*options.current, *options.maximum);
-        std::cout << "battery at " << *options.current << " of " << *options.maximum << '\n';
+        // No choice: what the device has now.
+        const auto batteries = BatteryReport::read(device);
+        if (options.json) std::cout << BatteryReport::json(batteries).dump(2) << '\n';
+        else std::cout << BatteryReport::text(device, batteries);
     }
     return 0;
 }
@@ -90,25 +152,26 @@ int runShot(const Options& options) {
     auto statusBar = host.makeStatusBar(CGSizeMake(options.width, options.height), options.bare);
     HomeScreenHost::layoutPass(*statusBar);
     std::string error;
-    if (!UIRenderer::writePNG(*statusBar, options.scale, options.out, &error))
-        throw Device::Error("cannot write " + options.out + ": " + error);
+    if (!UIRenderer::writePNG(*statusBar, options.scale, options.out, &error)) throw Device::Error(error);
     std::cout << "wrote " << options.out << '\n';
     return 0;
 }
 
 // The defaults tool's and the settings steps' own words ("-bool", "step height -")
-// are no option syntax, so they are taken as they come; --device (and --json)
-// may stand anywhere among them.
-std::vector<std::string> takeCommonOptions(Options& options, std::vector<std::string> words) {
+// are no option syntax, so they are taken as they come; the verb's options
+// (--device DIR, --json, and the flags given) may stand anywhere among them.
+std::vector<std::string> takeCommonOptions(Options& options, std::vector<std::string> words,
+                                           const std::map<std::string, bool*>& flags) {
     for (auto it = words.begin(); it != words.end();) {
-        if (*it == "--device" && it + 1 != words.end()) {
+        if (*it == "--device") {
+            if (it + 1 == words.end()) throw CLI::ArgumentMismatch("--device", 1, 0);
             options.device = *(it + 1);
             it = words.erase(it, it + 2);
         } else if (it->starts_with("--device=")) {
             options.device = it->substr(9);
             it = words.erase(it);
-        } else if (*it == "--json") {
-            options.json = true;
+        } else if (auto flag = flags.find(*it); flag != flags.end()) {
+            *flag->second = true;
             it = words.erase(it);
         } else {
             ++it;
@@ -118,7 +181,7 @@ std::vector<std::string> takeCommonOptions(Options& options, std::vector<std::st
 }
 
 int runDefaults(Options options, std::vector<std::string> words) {
-    words = takeCommonOptions(options, std::move(words));
+    words = takeCommonOptions(options, std::move(words), {});
     return DefaultsCommand::run(Device::open(options.device), words, std::cout, std::cerr);
 }
 
@@ -126,8 +189,8 @@ int runDefaults(Options options, std::vector<std::string> words) {
 // arguments (step height +); a label with spaces is quoted either way.
 std::vector<std::string> settingsSteps(const std::vector<std::string>& words) {
     static const std::map<std::string, std::size_t> argumentCounts = {
-        {"open", 1}, {"tap", 1},    {"toggle", 1}, {"choose", 2}, {"step", 2},
-        {"pick", 1}, {"wheel", 2},  {"slider", 2}, {"back", 0},   {"shot", 1},
+        {"open", 1}, {"tap", 1},   {"toggle", 1}, {"choose", 2}, {"step", 2},  {"pick", 1},
+        {"wheel", 2}, {"slider", 2}, {"scroll", 1}, {"back", 0},  {"shot", 1},
     };
     std::vector<std::string> steps;
     for (std::size_t i = 0; i < words.size();) {
@@ -139,11 +202,11 @@ std::vector<std::string> settingsSteps(const std::vector<std::string>& words) {
         }
         auto known = argumentCounts.find(word);
         if (known == argumentCounts.end())
-            throw CLI::ValidationError("settings", "\"" + word + "\" is no step; steps are open, tap, toggle, "
-                                                   "choose, step, pick, wheel, slider, back and shot");
+            throw CLI::ValidationError("\"" + word + "\" is no step; steps are open, tap, toggle, choose, step, "
+                                       "pick, wheel, slider, scroll, back and shot");
         if (i + known->second >= words.size())
-            throw CLI::ValidationError("settings", "the step \"" + word + "\" needs " +
-                                                       std::to_string(known->second) + " argument(s)");
+            throw CLI::ValidationError("the step \"" + word + "\" needs " + std::to_string(known->second) +
+                                       " argument(s)");
         std::string step = word;
         for (std::size_t k = 1; k <= known->second; ++k) step += " " + words[i + k];
         steps.push_back(step);
@@ -153,19 +216,23 @@ std::vector<std::string> settingsSteps(const std::vector<std::string>& words) {
 }
 
 int runSettings(Options options, std::vector<std::string> words) {
-    words = takeCommonOptions(options, std::move(words));
-    return runSettingsCommand(options.device, options.json, settingsSteps(words), std::cout, std::cerr);
+    words = takeCommonOptions(options, std::move(words), {{"--json", &options.json}, {"--full", &options.full}});
+    return runSettingsCommand(options.device, options.json, settingsSteps(words), std::cout, std::cerr, options.full);
 }
 
 void addSizeOptions(CLI::App* command, Options& options) {
-    command->add_option("--width", options.width, "status bar width")
-        ->check(CLI::Range(0.0, largestSide))
-        ->check(CLI::PositiveNumber)
+    command->add_option("--width", options.width, "status bar width in points")
+        ->check(numberWithin(1, largestSide))
         ->capture_default_str();
-    command->add_option("--height", options.height, "status bar height")
-        ->check(CLI::Range(0.0, largestSide))
-        ->check(CLI::PositiveNumber)
+    command->add_option("--height", options.height, "status bar height in points")
+        ->check(numberWithin(1, largestSide))
         ->capture_default_str();
+}
+
+// The subcommand that was being read when parsing stopped, for messages.
+std::string commandName(const CLI::App& app) {
+    for (const CLI::App* command : app.get_subcommands()) return "quorvel-sim " + command->get_name();
+    return "quorvel-sim";
 }
 
 }  // namespace
@@ -173,55 +240,66 @@ void addSizeOptions(CLI::App* command, Options& options) {
 int main(int argc, char** argv) {
     CLI::App app{"Makes and drives a simulated device with Quorvel installed."};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("quorvel-sim ") + QUORVEL_VERSION);
     Options options;
 
     auto* init = app.add_subcommand("init", "make or refresh a device folder with the tweak library installed");
     addDeviceOption(init, options);
 
-    auto* battery = app.add_subcommand("battery", "set the simulated battery");
+    auto* battery = app.add_subcommand(
+        "battery", "set the simulated battery; without a choice, print the device's power sources");
     addDeviceOption(battery, options);
-    auto* current = battery->add_option("--current", options.current, "current charge")->check(CLI::NonNegativeNumber);
-    auto* maximum = battery->add_option("--max", options.maximum, "full charge")->check(CLI::NonNegativeNumber);
+    auto* current = battery->add_option("--current", options.current, "current charge (µAh)")
+                        ->check(wholeNumberWithin(0, largestCapacity));
+    auto* maximum = battery->add_option("--max", options.maximum, "full charge (µAh)")
+                        ->check(wholeNumberWithin(0, largestCapacity));
     current->needs(maximum);
     maximum->needs(current);
+    auto* charging = battery->add_flag("--charging", options.charging, "the battery is charging (with --current)");
+    charging->needs(current);
     auto* none = battery->add_flag("--none", options.none, "remove every power source");
     auto* host = battery->add_flag("--host", options.host, "use this machine's power supply");
     none->excludes(current)->excludes(host);
     host->excludes(current);
-    battery->callback([&] {
-        if (!options.none && !options.host && !options.current)
-            throw CLI::RequiredError("one of --current N --max M, --none or --host");
-    });
+    battery->add_flag("--json", options.json, "print the power sources as JSON");
 
     auto* views = app.add_subcommand("views", "lay out a status bar as the home screen and print its views");
     addDeviceOption(views, options);
     addSizeOptions(views, options);
-    views->add_option("--passes", options.passes, "layout passes")->check(CLI::Range(0, 1000))->capture_default_str();
-    views->add_option("--resize", options.resize, "one more pass at this width")
-        ->check(CLI::Range(0.0, largestSide))
-        ->check(CLI::PositiveNumber);
+    views->add_option("--passes", options.passes, "layout passes")
+        ->check(wholeNumberWithin(0, 1000))
+        ->capture_default_str();
+    views->add_option("--resize", options.resize, "one more pass at this width")->check(numberWithin(1, largestSide));
     views->add_flag("--json", options.json, "print JSON");
 
     auto* shot = app.add_subcommand("shot", "draw a status bar as the home screen and write it as PNG");
     addDeviceOption(shot, options);
     addSizeOptions(shot, options);
-    shot->add_option("--scale", options.scale, "pixels per point")->check(CLI::Range(0.1, 8.0))->capture_default_str();
+    shot->add_option("--scale", options.scale, "pixels per point")->check(numberWithin(0.1, 8))->capture_default_str();
     shot->add_flag("--bare", options.bare, "no items of the status bar's own, transparent background");
     shot->add_option("--out", options.out, "the PNG file to write")->required();
 
+    // These two take words that are no options ("-bool", "step height -"): their
+    // options are declared for --help and also found among the words.
     auto* defaults = app.add_subcommand("defaults", "read and edit the device's settings file");
     defaults->prefix_command();
+    addDeviceOption(defaults, options);
     defaults->footer(
-        "  read [KEY]                                     print the settings, or one of them\n"
-        "  write KEY (-bool|-int|-float|-string) VALUE    set a setting\n"
-        "  delete KEY                                     remove a setting");
+        "Actions:\n"
+        "  read [--xml] [KEY]     print the settings ({ key = value; }, or XML), or one of them\n"
+        "  write KEY TYPE VALUE   set a setting; TYPE is -bool, -int, -float or -string\n"
+        "                         (-boolean and -integer too)\n"
+        "  delete KEY             remove a setting");
 
     auto* settings = app.add_subcommand("settings", "play a user's steps in the Settings app and print the page");
     settings->prefix_command();
+    addDeviceOption(settings, options);
+    settings->add_flag("--json", options.json, "print the page as JSON");
+    settings->add_flag("--full", options.full, "shot steps draw the whole page, however long");
     settings->footer(
         "Steps, each one argument or a step word followed by its arguments:\n"
         "  open NAME | tap X | toggle KEY | choose KEY VALUE | step ID +|- | pick AARRGGBB |\n"
-        "  wheel X Y | slider brightness|opacity V | back | shot FILE.png\n"
+        "  wheel X Y | slider brightness|opacity V | scroll X | back | shot FILE.png\n"
         "Example: quorvel-sim settings open Quorvel toggle enabled step height + \"open Bar colours\"");
 
     try {
@@ -233,12 +311,12 @@ int main(int argc, char** argv) {
         if (defaults->parsed()) return runDefaults(options, defaults->remaining());
         if (settings->parsed()) return runSettings(options, settings->remaining());
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
-    } catch (const Device::Error& e) {
-        std::cerr << "quorvel-sim: " << e.what() << '\n';
-        return 1;
+        // --help and --version end here too, with 0.
+        if (e.get_exit_code() == 0) return app.exit(e);
+        std::cerr << commandName(app) << ": " << e.what() << '\n';
+        return usageExitCode;
     } catch (const std::exception& e) {
-        std::cerr << "quorvel-sim: " << e.what() << '\n';
+        std::cerr << commandName(app) << ": " << e.what() << '\n';
         return 1;
     }
     return 0;

@@ -4,6 +4,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -143,9 +144,18 @@ TEST_F(QuorvelSimTest, DefaultsWritesReadsAndDeletesSettings) {
     EXPECT_EQ(sim({"defaults", "read", "fullColor"}).out, "ff00ff00\n");
     ASSERT_EQ(sim({"defaults", "delete", "vertPos"}).exitCode, 0);
     EXPECT_NE(sim({"defaults", "read", "vertPos"}).exitCode, 0);
-    auto all = sim({"defaults", "read"});
+    auto all = sim({"defaults", "read", "--xml"});
     EXPECT_NE(all.out.find("<key>fullColor</key>"), std::string::npos);
     EXPECT_EQ(all.out.find("vertPos"), std::string::npos);
+    // The tool's own text form: keys sorted, reals and texts that need it quoted.
+    ASSERT_EQ(sim({"defaults", "write", "label text", "-string", "a \"b\""}).exitCode, 0);
+    EXPECT_EQ(sim({"defaults", "read"}).out,
+              "{\n"
+              "    barHeight = \"2.9\";\n"
+              "    enabled = 1;\n"
+              "    fullColor = ff00ff00;\n"
+              "    \"label text\" = \"a \\\"b\\\"\";\n"
+              "}\n");
 }
 
 TEST_F(QuorvelSimTest, DefaultsLeavesAFileItCannotReadAlone) {
@@ -279,6 +289,112 @@ INSTANTIATE_TEST_SUITE_P(
                  {"init"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The command line's conventions, each a command on a fresh device (with the
+// battery at 80 of 100 and no settings file) and what it must answer. "{device}"
+// stands for the device folder.
+struct Convention {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> out, err;  // parts each stream must hold; err empty: nothing on it
+};
+
+class QuorvelSimConventionTest : public QuorvelSimTest, public ::testing::WithParamInterface<Convention> {
+protected:
+    std::string withDevice(std::string text) const {
+        const std::string device = (folder.root() / "device").string();
+        for (auto at = text.find("{device}"); at != std::string::npos; at = text.find("{device}"))
+            text.replace(at, 8, device);
+        return text;
+    }
+};
+
+TEST_P(QuorvelSimConventionTest, Answers) {
+    const Convention& c = GetParam();
+    ASSERT_EQ(sim({"init"}).exitCode, 0);
+    const auto result = c.arguments.empty() || c.arguments[0].starts_with("--")
+                            ? runCommand([&] {
+                                  std::vector<std::string> arguments{QUORVEL_SIM};
+                                  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+                                  return arguments;
+                              }())
+                            : sim(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+    for (const auto& part : c.out) EXPECT_NE(result.out.find(withDevice(part)), std::string::npos) << result.out;
+    for (const auto& part : c.err) EXPECT_NE(result.err.find(withDevice(part)), std::string::npos) << result.err;
+    if (c.err.empty()) EXPECT_EQ(result.err, "");
+    if (c.exitCode == 2) EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << "one line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, QuorvelSimConventionTest,
+    ::testing::Values(
+        Convention{"version", {"--version"}, 0, {"quorvel-sim 0."}, {}},
+        Convention{"views_help", {"views", "--help"}, 0, {"--device", "--json", "--width", "--passes", "--resize"}, {}},
+        Convention{"battery_help", {"battery", "--help"}, 0, {"--device", "--json", "--charging", "--none"}, {}},
+        Convention{"defaults_help", {"defaults", "--help"}, 0, {"--device", "read [--xml]", "-boolean"}, {}},
+        Convention{"settings_help", {"settings", "--help"}, 0, {"--device", "--json", "--full", "scroll X"}, {}},
+        Convention{"width_not_a_number", {"views", "--width", "abc"}, 2, {}, {"quorvel-sim views: --width: not a number: abc\n"}},
+        Convention{"width_nan", {"views", "--width", "nan"}, 2, {}, {"--width: not a number: nan"}},
+        Convention{"width_zero", {"views", "--width", "0"}, 2, {}, {"--width: must be at least 1\n"}},
+        Convention{"width_huge", {"shot", "--width", "1e300", "--out", "x.png"}, 2, {}, {"--width: must be at most 10000\n"}},
+        Convention{"scale_small", {"shot", "--scale", "0", "--out", "x.png"}, 2, {}, {"--scale: must be at least 0.1\n"}},
+        Convention{"current_huge", {"battery", "--current", "99999999999999999999", "--max", "5"}, 2, {},
+                   {"--current: must be at most 2147483647\n"}},
+        Convention{"current_fraction", {"battery", "--current", "2.5", "--max", "5"}, 2, {},
+                   {"--current: not a whole number: 2.5\n"}},
+        Convention{"unknown_option", {"views", "--colour"}, 2, {}, {"--colour"}},
+        Convention{"no_verb", {}, 2, {}, {"quorvel-sim: "}},
+        Convention{"empty_key", {"defaults", "write", "", "-string", "x"}, 2, {}, {"the key is empty"}},
+        Convention{"bad_type", {"defaults", "write", "x", "-date", "1"}, 2, {}, {"-bool, -int, -float or -string"}},
+        Convention{"long_type_words", {"defaults", "write", "enabled", "-boolean", "yes"}, 0, {}, {}},
+        Convention{"integer_type_word", {"defaults", "write", "vertPos", "-integer", "2"}, 0, {}, {}},
+        Convention{"battery_lists_power_sources", {"battery"}, 0,
+                   {"BAT0\n", "  state:        discharging\n", "  percentage:   80%\n", "  charge-now:   80 µAh\n",
+                    "  charge-full:  100 µAh\n"},
+                   {}},
+        Convention{"battery_json", {"battery", "--json"}, 0, {"\"name\": \"BAT0\"", "\"percentage\": 80.0"}, {}},
+        Convention{"charge_above_maximum", {"battery", "--current", "120", "--max", "100"}, 0, {"battery at 120 of 100"},
+                   {"warning: the charge 120 is above its maximum 100"}},
+        Convention{"maximum_zero", {"battery", "--current", "5", "--max", "0"}, 0, {}, {"warning: a maximum of 0"}},
+        Convention{"charging", {"battery", "--current", "5", "--max", "10", "--charging"}, 0, {"5 of 10, charging"}, {}},
+        Convention{"short_colour_text", {"defaults", "write", "fullColor", "-string", "ff00"}, 0, {},
+                   {"warning: \"ff00\" is not 8 hex digits"}},
+        Convention{"short_pick", {"settings", "open", "Quorvel", "open", "Bar colours", "pick", "ff00"}, 0,
+                   {"color: ff00\n"}, {"step \"pick ff00\": warning: \"ff00\" has 4 digits, not 8", "transparent"}},
+        Convention{"colour_button_without_a_file",
+                   {"settings", "open", "Quorvel", "open", "Bar colours", "tap", "setFullColor"}, 0, {},
+                   {"warning: there is no settings file at {device}/var/mobile/Library/Preferences/"
+                    "com.veskarin.quorvel.plist, so nothing was stored"}},
+        Convention{"read_without_a_file", {"defaults", "read"}, 1, {},
+                   {"no settings file at {device}/var/mobile/Library/Preferences/com.veskarin.quorvel.plist\n"}},
+        Convention{"shot_into_a_missing_folder", {"shot", "--out", "/no/such/folder/x.png"}, 1, {},
+                   {"quorvel-sim shot: cannot write /no/such/folder/x.png: "}},
+        Convention{"settings_shot_into_a_missing_folder", {"settings", "shot", "/no/such/folder/x.png"}, 1, {},
+                   {"step \"shot /no/such/folder/x.png\": cannot write /no/such/folder/x.png: "}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QuorvelSimTest, MessagesNameAFileOnce) {
+    ASSERT_EQ(sim({"init"}).exitCode, 0);
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"shot", "--out", "/no/such/folder/x.png"},
+                                                                        {"settings", "shot", "/no/such/folder/x.png"}}) {
+        const auto result = sim(arguments);
+        const std::string failure = "cannot write /no/such/folder/x.png";
+        const auto first = result.err.find(failure);
+        ASSERT_NE(first, std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find(failure, first + failure.size()), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(QuorvelSimTest, BatteryHostSaysWhenTheMachineHasNoBattery) {
+    ASSERT_EQ(sim({"init"}).exitCode, 0);
+    auto result = sim({"battery", "--host"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const bool machineHasBattery = sim({"battery"}).out.find("no power source") == std::string::npos;
+    if (machineHasBattery) EXPECT_EQ(result.err, "");
+    else EXPECT_NE(result.err.find("this machine has no battery"), std::string::npos) << result.err;
+}
+
 struct Misuse {
     const char* name;
     std::vector<std::string> arguments;
@@ -298,7 +414,7 @@ TEST_P(QuorvelSimMisuseTest, FailsWithAMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, QuorvelSimMisuseTest,
     ::testing::Values(Misuse{"unknown_device", {"views"}, "no simulated device"},
-                      Misuse{"battery_without_a_choice", {"battery"}, "--current"},
+                      Misuse{"battery_charging_without_a_charge", {"battery", "--charging"}, "--current"},
                       Misuse{"battery_current_without_max", {"battery", "--current", "5"}, "--max"},
                       Misuse{"battery_not_a_number", {"battery", "--current", "abc", "--max", "5"}, "--current"},
                       Misuse{"battery_negative", {"battery", "--current", "-5", "--max", "5"}, "--current"},

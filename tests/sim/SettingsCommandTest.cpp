@@ -224,7 +224,7 @@ TEST_F(SettingsCommandTest, AShotShowsThePageInPixels) {
     UIControl* toggle = page.cachedCellForSpecifierID("enabledRow")->control();
     const CGRect pill = dynamic_cast<UISwitch&>(*toggle).pillRect();
     const CGPoint left = toggle->convertPoint(CGPointMake(pill.origin.x + 8, pill.origin.y + pill.size.height / 2),
-                                              page.view());
+                                              &host.window());
     PngImage on(before), off(after);
     ASSERT_TRUE(on.valid());
     ASSERT_EQ(on.width(), 640);
