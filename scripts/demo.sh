@@ -1,28 +1,50 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds, and makes a fresh simulated device with the
-# battery at 57 %. A user then turns the bar on and picks gradient colours in the
-# Settings app; the home screen lays out its status bar (the views are printed)
-# and draws it. Every picture lands in out/.
+# Sets up a fresh machine, builds what the simulated device runs, and makes a
+# fresh device (quorvel-sim's default one) with the battery at 57 %. A user then
+# turns the bar on and picks gradient colours in the Settings app; the home
+# screen lays out its status bar (the views are printed) and draws it. Every
+# picture lands in out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh
-out="$PWD/out"
-device="$out/device"
+. scripts/lib/stages.sh
+
+stages_begin 5
+install_packages
+build_device_targets
+
+stage "making a fresh device with the battery at 57 %"
 sim=build/bin/quorvel-sim
-rm -rf "$device"
+out="$PWD/out"
 mkdir -p "$out"
-$sim init --device "$device"
-$sim battery --device "$device" --current 57 --max 100
-$sim settings --device "$device" open Quorvel toggle enabled shot "$out/settings-main.png"
-$sim settings --device "$device" open Quorvel "open Bar colours" \
+device=$($sim init --fresh | sed 's/^device ready at //')
+echo "device ready at $device"
+$sim battery --current 57 --max 100
+
+stage "turning the bar on and picking gradient colours in the Settings app"
+$sim settings open Quorvel toggle enabled shot "$out/settings-main.png"
+$sim settings --full open Quorvel "open Bar colours" \
   pick ffff0000 tap setEmptyColor pick ff00ff00 tap setFullColor toggle useGradient \
   shot "$out/settings-colours.png"
-$sim views --device "$device"
-$sim shot --device "$device" --out "$out/statusbar.png"
-$sim shot --device "$device" --bare --out "$out/statusbar-bar-only.png"
-echo
-echo "Pictures in $out:"
-echo "  statusbar.png           the status bar with the bar, as the home screen draws it"
-echo "  statusbar-bar-only.png  the bar alone"
-echo "  settings-main.png       Quorvel's settings page"
-echo "  settings-colours.png    the bar colour page"
+
+stage "laying out and drawing the home screen's status bar"
+$sim views
+$sim shot --out "$out/statusbar.png"
+$sim shot --bare --out "$out/statusbar-bar-only.png"
+stages_end
+
+cat <<TEXT
+
+Pictures in $out:
+  statusbar.png           the status bar with the bar, as the home screen draws it
+  statusbar-bar-only.png  the bar alone
+  settings-main.png       Quorvel's settings page
+  settings-colours.png    the bar colour page, all of it
+
+The device is quorvel-sim's default one: $device
+Next, put quorvel-sim on your PATH in this shell and try it:
+  . scripts/env.sh
+  quorvel-sim defaults read
+  quorvel-sim battery --current 15 --max 100 && quorvel-sim shot --out low.png
+  quorvel-sim settings open Quorvel "choose vertPos Bottom"
+More in README.md.
+TEXT

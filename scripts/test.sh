@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds, and runs every test (a short fuzz run included).
+# Sets up a fresh machine, builds everything, and runs every test (a short fuzz
+# run included).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh
+. scripts/lib/stages.sh
+
+stages_begin 3
+install_packages
+build_everything
+stage "running the tests"
 ctest --preset default
+stages_end

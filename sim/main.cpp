@@ -1,6 +1,6 @@
 // quorvel-sim: makes and drives a simulated device.
 //
-//   quorvel-sim init     [--device DIR]
+//   quorvel-sim init     [--device DIR] [--fresh]
 //   quorvel-sim battery  [--device DIR] [--json] [--current N --max M [--charging] | --none | --host]
 //   quorvel-sim views    [--device DIR] [--width W] [--height H] [--passes N] [--resize W2] [--json]
 //   quorvel-sim shot     [--device DIR] [--width W] [--height H] [--scale S] [--bare] --out FILE.png
@@ -13,6 +13,7 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -34,6 +35,8 @@ constexpr int usageExitCode = 2;
 struct Options {
     std::string device = Device::defaultFolder().string();
     bool json = false;
+    // init
+    bool fresh = false;
     // battery
     std::optional<long long> current, maximum;
     bool charging = false, none = false, host = false;
@@ -94,6 +97,18 @@ void addDeviceOption(CLI::App* command, Options& options) {
 }
 
 int runInit(const Options& options) {
+    if (options.fresh && std::filesystem::exists(options.device)) {
+        // Only a simulated device is removed, never a folder that merely has its name.
+        try {
+            Device::open(options.device);
+        } catch (const Device::Error&) {
+            throw Device::Error("--fresh removes only a simulated device, and " + options.device +
+                                " is none; it is left as it is");
+        }
+        std::error_code error;
+        std::filesystem::remove_all(options.device, error);
+        if (error) throw Device::Error("cannot remove " + options.device + ": " + error.message());
+    }
     Device device = Device::initialize(options.device);
     std::cout << "device ready at " << device.root().string() << '\n';
     return 0;
@@ -245,6 +260,7 @@ int main(int argc, char** argv) {
 
     auto* init = app.add_subcommand("init", "make or refresh a device folder with the tweak library installed");
     addDeviceOption(init, options);
+    init->add_flag("--fresh", options.fresh, "start over: remove the device (its settings too) and make it anew");
 
     auto* battery = app.add_subcommand(
         "battery", "set the simulated battery; without a choice, print the device's power sources");

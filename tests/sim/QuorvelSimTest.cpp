@@ -374,6 +374,21 @@ INSTANTIATE_TEST_SUITE_P(
                    {"step \"shot /no/such/folder/x.png\": cannot write /no/such/folder/x.png: "}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(QuorvelSimTest, InitFreshStartsOverOnlyOnASimulatedDevice) {
+    ASSERT_EQ(sim({"init"}).exitCode, 0);
+    ASSERT_EQ(sim({"defaults", "write", "enabled", "-bool", "true"}).exitCode, 0);
+    ASSERT_EQ(sim({"battery", "--none"}).exitCode, 0);
+    ASSERT_EQ(sim({"init", "--fresh"}).exitCode, 0);
+    EXPECT_EQ(sim({"defaults", "read"}).exitCode, 1) << "no settings file any more";
+    EXPECT_NE(sim({"battery"}).out.find("percentage:   80%"), std::string::npos) << "the first battery again";
+
+    folder.write("/plain/keep", "precious");
+    auto result = runCommand({QUORVEL_SIM, "init", "--fresh", "--device", (folder.root() / "plain").string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("--fresh removes only a simulated device"), std::string::npos) << result.err;
+    EXPECT_EQ(folder.read("/plain/keep"), "precious");
+}
+
 TEST_F(QuorvelSimTest, MessagesNameAFileOnce) {
     ASSERT_EQ(sim({"init"}).exitCode, 0);
     for (const auto& arguments : std::vector<std::vector<std::string>>{{"shot", "--out", "/no/such/folder/x.png"},

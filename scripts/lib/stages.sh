@@ -1,0 +1,67 @@
+# Shared by the main commands (sourced, not run): stage banners, and building
+# only what the simulated device runs.
+#
+#   . scripts/lib/stages.sh
+#   stages_begin 4                       # how many stages follow
+#   stage "making the device"            # "[2/4] making the device"
+#   build_device_targets                 # the build stage, with its estimate
+#   stages_end                           # the time it all took
+
+# What the simulated device runs: the command line, the host processes, and
+# what they load (the platform libraries come with them, the tweak library, the
+# settings bundle and its resources). The tests, benchmarks and fuzzers are left
+# to scripts/test.sh.
+device_targets=(quorvel-sim SpringBoard Quorvel QuorvelSettings QuorvelSettingsResources)
+
+# Measured from a clean clone on 2 busy cores: about 6 minutes for these
+# targets, about 12 for everything. Fewer when ccache has seen the sources.
+device_build_minutes_on_two_cores=6
+all_build_minutes_on_two_cores=12
+
+stages_begin() {
+  stage_count=$1
+  stage_number=0
+  stages_started=$SECONDS
+}
+
+stage() {
+  stage_number=$((stage_number + 1))
+  printf '\n\033[1m[%d/%d] %s\033[0m (%s)\n' "$stage_number" "$stage_count" "$1" "$(elapsed)"
+}
+
+stages_end() {
+  printf '\n\033[1mdone\033[0m in %s\n' "$(elapsed)"
+}
+
+elapsed() {
+  local seconds=$((SECONDS - stages_started))
+  printf '%dm%02ds' $((seconds / 60)) $((seconds % 60))
+}
+
+# Minutes for a build of that many minutes on two cores, on this machine's cores.
+minutes_here() {
+  local cores
+  cores=$(nproc)
+  echo $((($1 * 2 + cores - 1) / cores))
+}
+
+configure() {
+  cmake --preset default >/dev/null
+}
+
+build_device_targets() {
+  stage "building the simulator (about $(minutes_here $device_build_minutes_on_two_cores) minutes on $(nproc) cores the first time)"
+  configure
+  cmake --build --preset default --target "${device_targets[@]}"
+}
+
+build_everything() {
+  stage "building everything, tests included (about $(minutes_here $all_build_minutes_on_two_cores) minutes on $(nproc) cores the first time)"
+  configure
+  cmake --build --preset default
+}
+
+install_packages() {
+  stage "installing packages"
+  scripts/setup.sh
+}
