@@ -1,8 +1,12 @@
 #include "foundation/NSRunLoop.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
-#include <thread>
+#include <limits>
 
 NSRunLoop::NSRunLoop() : start_(std::chrono::steady_clock::now()) {}
 
@@ -17,12 +21,19 @@ void NSRunLoop::addTimer(std::shared_ptr<NSTimer> timer) {
 }
 
 double NSRunLoop::now() const {
-    if (usesVirtualClock()) return virtualNow_;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    if (virtual_) return offset_;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count() + offset_;
 }
 
-void NSRunLoop::useVirtualClock() {
-    if (!usesVirtualClock()) virtualNow_ = now();
+void NSRunLoop::useRealClock(std::chrono::steady_clock::time_point start) {
+    start_ = start;
+    virtual_ = false;
+    offset_ = 0;
+}
+
+void NSRunLoop::useVirtualClock(double seconds) {
+    virtual_ = true;
+    offset_ = seconds;
 }
 
 std::shared_ptr<NSTimer> NSRunLoop::nextTimerDueBy(double date) {
@@ -33,26 +44,98 @@ std::shared_ptr<NSTimer> NSRunLoop::nextTimerDueBy(double date) {
     return *next;
 }
 
-void NSRunLoop::runForSeconds(double seconds) {
-    const double end = now() + seconds;
-    while (auto timer = nextTimerDueBy(end)) {
-        const double due = timer->fireDate();
-        if (usesVirtualClock())
-            virtualNow_ = std::max(virtualNow_, due);
-        else if (due > now())
-            std::this_thread::sleep_for(std::chrono::duration<double>(due - now()));
-        if (timer->repeats()) {
-            // A late timer skips the firings it missed, as the platform's does.
-            double next = due + timer->timeInterval();
-            if (next <= now()) next = due + std::ceil((now() - due) / timer->timeInterval()) * timer->timeInterval();
-            timer->setFireDate(next);
-        }
-        timer->fire();
+double NSRunLoop::nextFireDate() {
+    auto next = nextTimerDueBy(std::numeric_limits<double>::infinity());
+    return next ? next->fireDate() : std::numeric_limits<double>::infinity();
+}
+
+void NSRunLoop::fire(NSTimer& timer) {
+    if (timer.repeats()) {
+        const double due = timer.fireDate(), interval = timer.timeInterval();
+        double next = due + interval;
+        // A late timer skips the firings it missed, as the platform's does.
+        if (next <= now()) next = due + (std::floor((now() - due) / interval) + 1) * interval;
+        timer.setFireDate(next);
     }
-    if (usesVirtualClock())
-        virtualNow_ = std::max(virtualNow_, end);
-    else if (end > now())
-        std::this_thread::sleep_for(std::chrono::duration<double>(end - now()));
+    timer.fire();
+}
+
+void NSRunLoop::fireDueTimers() {
+    const double date = now();
+    while (auto timer = nextTimerDueBy(date)) fire(*timer);
+}
+
+void NSRunLoop::advanceClock(double seconds) {
+    // An endless move would fire a repeating timer for ever.
+    if (!std::isfinite(seconds) || seconds < 0) return;
+    const double end = now() + seconds;
+    const double offset = offset_ + seconds;
+    while (auto timer = nextTimerDueBy(end)) {
+        // Stand the clock at the fire date, so the timer's action and its next
+        // fire date see the time it was due.
+        if (const double due = timer->fireDate(); due > now()) offset_ += due - now();
+        fire(*timer);
+    }
+    offset_ = offset;
+}
+
+void NSRunLoop::runForSeconds(double seconds) {
+    if (virtual_) {
+        advanceClock(seconds);
+        return;
+    }
+    const double deadline = now() + seconds;
+    for (;;) {
+        fireDueTimers();
+        if (now() >= deadline) return;
+        waitAndServe(std::min(deadline, nextFireDate()));
+    }
+}
+
+void NSRunLoop::run() {
+    stopped_ = false;
+    while (!stopped_) {
+        fireDueTimers();
+        if (stopped_) break;
+        // Copy: an observer may add another.
+        const auto observers = observers_;
+        for (const auto& observer : observers) observer();
+        if (stopped_) break;
+        waitAndServe(nextFireDate());
+    }
+}
+
+void NSRunLoop::stop() { stopped_ = true; }
+
+void NSRunLoop::addInputSource(int fd, Handler handler) {
+    removeInputSource(fd);
+    sources_.push_back({fd, std::move(handler)});
+}
+
+void NSRunLoop::removeInputSource(int fd) {
+    std::erase_if(sources_, [fd](const InputSource& source) { return source.fd == fd; });
+}
+
+void NSRunLoop::addObserver(Handler beforeWaiting) { observers_.push_back(std::move(beforeWaiting)); }
+
+void NSRunLoop::waitAndServe(double deadline) {
+    int timeout = -1;
+    if (!virtual_ && std::isfinite(deadline)) {
+        // Rounded up, so the loop wakes when the timer is due, not just before.
+        const double milliseconds = std::ceil((deadline - now()) * 1000);
+        timeout = static_cast<int>(std::clamp(milliseconds, 0.0, double(INT_MAX)));
+    }
+    std::vector<pollfd> descriptors;
+    for (const auto& source : sources_) descriptors.push_back({source.fd, POLLIN, 0});
+    if (poll(descriptors.data(), descriptors.size(), timeout) <= 0) return;  // timed out, or a signal came
+    // Copy: a handler may add or remove sources.
+    const auto sources = sources_;
+    for (std::size_t i = 0; i < descriptors.size(); ++i) {
+        if (!descriptors[i].revents) continue;
+        const bool stillThere = std::any_of(sources_.begin(), sources_.end(),
+                                            [&](const InputSource& source) { return source.fd == descriptors[i].fd; });
+        if (stillThere) sources[i].handler();
+    }
 }
 
 std::size_t NSRunLoop::timerCount() const {
@@ -62,4 +145,8 @@ std::size_t NSRunLoop::timerCount() const {
 void NSRunLoop::reset() {
     for (auto& timer : timers_) timer->invalidate();
     timers_.clear();
+    sources_.clear();
+    observers_.clear();
+    stopped_ = false;
+    useRealClock(std::chrono::steady_clock::now());
 }

@@ -1,40 +1,90 @@
 #pragma once
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "foundation/NSTimer.h"
 
 // The main thread's run loop: it holds the scheduled timers and fires them when
-// they come due. Its clock is real time (seconds since the loop was made) or a
-// virtual clock that moves only when told to, for tests and fast-forward.
+// they come due, and it watches input sources (file descriptors) for the
+// process's messages. Between the two it sleeps: it never polls.
+//
+// Its clock counts seconds. On the real clock that is real time since a start
+// (by default when the loop was made; several processes given one start share
+// one clock); a virtual clock stands still until told to move. Either clock can
+// be moved forward at once with advanceClock.
 class NSRunLoop {
 public:
+    using Handler = std::function<void()>;
+
     static NSRunLoop& mainRunLoop();
 
     void addTimer(std::shared_ptr<NSTimer> timer);
     // Seconds on the loop's clock.
     double now() const;
 
-    // Switches to a virtual clock standing at the current time.
-    void useVirtualClock();
-    bool usesVirtualClock() const { return virtualNow_ >= 0; }
+    // Real time counted from `start`, plus what advanceClock added since.
+    void useRealClock(std::chrono::steady_clock::time_point start);
+    // A virtual clock standing at `seconds`.
+    void useVirtualClock(double seconds);
+    // A virtual clock standing at the current time.
+    void useVirtualClock() { useVirtualClock(now()); }
+    bool usesVirtualClock() const { return virtual_; }
+
+    // Moves the clock forward by `seconds` (nothing when not above zero). Every
+    // timer that falls due on the way fires, in the order of its fire dates,
+    // with the clock standing at its fire date; the clock then stands `seconds`
+    // further than before. Repeating timers fire once for each interval passed.
+    void advanceClock(double seconds);
 
     // Runs the loop for the given time: on the real clock it sleeps between
-    // timers; on the virtual clock it moves the clock forward at once. Either way
-    // every timer due in that time fires, in the order of its fire dates, with the
-    // clock standing at its fire date.
+    // timers and serves input sources; on the virtual clock it is advanceClock.
     void runForSeconds(double seconds);
+    // Runs the loop until stop(): fires due timers, runs the observers, then
+    // sleeps until the next timer is due (never, on a virtual clock) or an input
+    // source has something to read.
+    void run();
+    // Makes run() return once the handler or timer that called it is done.
+    void stop();
+
+    // Calls `handler` on the loop's thread whenever `fd` can be read from, or
+    // has reached its end or an error (the handler then removes the source, or
+    // it is called again). One handler per descriptor; the loop does not own it.
+    void addInputSource(int fd, Handler handler);
+    void removeInputSource(int fd);
+    // Calls `handler` each time the loop is about to sleep, after the timers and
+    // sources that woke it were served: where a host commits what they changed.
+    void addObserver(Handler beforeWaiting);
 
     std::size_t timerCount() const;
-    // Invalidates and drops every timer (a fresh loop for the next test).
+    // Invalidates and drops every timer, source and observer, and goes back to
+    // the real clock counting from now (a fresh loop for the next test).
     void reset();
 
 private:
+    struct InputSource {
+        int fd;
+        Handler handler;
+    };
+
     NSRunLoop();
     std::shared_ptr<NSTimer> nextTimerDueBy(double date);
+    // Fires every timer due by now().
+    void fireDueTimers();
+    void fire(NSTimer& timer);
+    // The earliest fire date of a valid timer; infinity when there is none.
+    double nextFireDate();
+    // Sleeps until an input source is ready or the clock reaches `deadline`
+    // (infinity: no deadline; a virtual clock never reaches one by itself),
+    // then serves the sources that are ready.
+    void waitAndServe(double deadline);
 
     std::chrono::steady_clock::time_point start_;
-    double virtualNow_ = -1;  // negative: real clock
+    bool virtual_ = false;
+    double offset_ = 0;  // seconds added to the clock by advanceClock (or the virtual clock's reading)
+    bool stopped_ = false;
     std::vector<std::shared_ptr<NSTimer>> timers_;
+    std::vector<InputSource> sources_;
+    std::vector<Handler> observers_;
 };

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -75,6 +78,82 @@ TEST_F(NSRunLoopTest, ASelectorWithAColonReceivesTheTimer) {
     auto timer = NSTimer::scheduledTimerWithTimeInterval(1.0, counter, "tickWithTimer:", nullptr, false);
     loop.runForSeconds(1.0);
     EXPECT_EQ(counter->withTimer, timer.get());
+}
+
+TEST_F(NSRunLoopTest, AdvancingTheClockFiresEveryDueTimerInOrderOnEitherClock) {
+    for (bool real : {false, true}) {
+        SCOPED_TRACE(real ? "real clock" : "virtual clock");
+        loop.reset();
+        if (real) loop.useRealClock(std::chrono::steady_clock::now());
+        else loop.useVirtualClock(1000);
+        auto sampler = Counter::alloc(), other = Counter::alloc();
+        sampler->start = other->start = loop.now();
+        NSTimer::scheduledTimerWithTimeInterval(300.0, sampler, "tick", nullptr, true);
+        NSTimer::scheduledTimerWithTimeInterval(450.0, other, "tick", nullptr, false);
+        const double before = loop.now();
+        loop.advanceClock(299);
+        EXPECT_TRUE(sampler->firings.empty());
+        loop.advanceClock(1);
+        loop.advanceClock(3300);
+        // Each firing sees the clock at its own fire date, within the real clock's drift.
+        ASSERT_EQ(sampler->firings.size(), 12u);
+        for (std::size_t i = 0; i < sampler->firings.size(); ++i)
+            EXPECT_NEAR(sampler->firings[i], 300.0 * (i + 1), 0.5);
+        ASSERT_EQ(other->firings.size(), 1u);
+        EXPECT_NEAR(other->firings[0], 450, 0.5);
+        EXPECT_NEAR(loop.now() - before, 3600, 0.5);
+    }
+}
+
+TEST_F(NSRunLoopTest, AdvancingByNothingOrByNoNumberFiresOnlyWhatIsDue) {
+    auto counter = Counter::alloc();
+    NSTimer::scheduledTimerWithTimeInterval(1.0, counter, "tick", nullptr, true);
+    const double before = loop.now();
+    for (double seconds : {0.0, -5.0, double(NAN), double(INFINITY)}) loop.advanceClock(seconds);
+    EXPECT_EQ(loop.now(), before);
+    EXPECT_TRUE(counter->firings.empty());
+}
+
+TEST_F(NSRunLoopTest, RunSleepsUntilAnInputSourceWakesIt) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    std::vector<std::string> seen;
+    loop.addObserver([&] { seen.push_back("before waiting"); });
+    loop.addInputSource(pipeEnds[0], [&] {
+        char byte = 0;
+        ASSERT_EQ(read(pipeEnds[0], &byte, 1), 1);
+        seen.push_back(std::string("read ") + byte);
+        if (byte == 'q') loop.stop();
+    });
+    std::thread writer([&] {
+        for (char byte : {'a', 'q'}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_EQ(write(pipeEnds[1], &byte, 1), 1);
+        }
+    });
+    // The virtual clock has no deadline of its own: only the input wakes the loop.
+    loop.run();
+    writer.join();
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    EXPECT_EQ(seen, (std::vector<std::string>{"before waiting", "read a", "before waiting", "read q"}));
+}
+
+TEST_F(NSRunLoopTest, RunFiresRealTimersWithoutBusyWaiting) {
+    loop.useRealClock(std::chrono::steady_clock::now());
+    auto counter = Counter::alloc();
+    counter->start = loop.now();
+    NSTimer::scheduledTimerWithTimeInterval(0.05, counter, "tick", nullptr, true);
+    auto stopper = NSTimer::scheduledTimerWithTimeInterval(0.175, counter, "tickWithTimer:", nullptr, false);
+    int wakeUps = 0;
+    loop.addObserver([&] {
+        ++wakeUps;
+        if (counter->withTimer) loop.stop();
+    });
+    loop.run();
+    EXPECT_EQ(counter->firings.size(), 3u);
+    // One wake-up per firing and the first pass, give or take one: the loop sleeps in between.
+    EXPECT_LE(wakeUps, 6);
 }
 
 }  // namespace
