@@ -167,6 +167,7 @@ void UIView::displayIfNeeded(CGFloat scale) {
     CGContextRef context = CGCairoContextCreate(cr);
     cairo_destroy(cr);
     UIGraphicsPushContext(context);
+    ++drawCount_;
     objc_msgSend<void, CGRect>(this, "drawRect:", b);
     UIGraphicsPopContext();
     CGContextRelease(context);

@@ -106,6 +106,8 @@ public:
     bool needsDisplay() const { return needsDisplay_; }
     // How often setNeedsDisplay was called on this view.
     unsigned displayRequestCount() const { return displayRequests_; }
+    // How often the view was drawn (sent "drawRect:").
+    unsigned drawCount() const { return drawCount_; }
     // Draws the view's content into the current graphics context. The default draws nothing.
     virtual void drawRect(CGRect rect) {}
 
@@ -142,6 +144,7 @@ private:
     bool needsLayout_ = true;
     bool needsDisplay_ = true;  // a new view is drawn when it is first shown
     unsigned displayRequests_ = 0;
+    unsigned drawCount_ = 0;
 
     struct SurfaceDestroyer {
         void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
