@@ -1,19 +1,21 @@
 #include "Device.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "InstallLayout.h"
 #include "PreferenceBundle.h"
+#include "foundation/DeviceRoot.h"
 #include "foundation/PlistNode.h"
 #include "foundation/PropertyListFile.h"
+#include "iokit/PowerSupplyClass.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* marker = ".simulated-device";
 constexpr const char* injectionFolder = "Library/MobileSubstrate/DynamicLibraries";
 constexpr const char* preferencesFolder = "var/mobile/Library/Preferences";
 constexpr const char* powerSupply = "sys/class/power_supply";
@@ -22,6 +24,15 @@ void writeText(const fs::path& file, const std::string& text) {
     std::ofstream out(file);
     out << text << '\n';
     if (!out) throw Device::Error("cannot write " + file.string());
+}
+
+// Copies to a new file and renames it over the old one, so a running process
+// keeps the file it mapped.
+void install(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    fs::copy_file(from, to.string() + ".new", fs::copy_options::overwrite_existing, error);
+    if (!error) fs::rename(to.string() + ".new", to, error);
+    if (error) throw Device::Error("cannot install " + to.string() + ": " + error.message());
 }
 
 void writeFilter(const fs::path& file) {
@@ -98,24 +109,24 @@ Device Device::initialize(const fs::path& folder) {
 
     const fs::path library = InstallLayout::tweakLibrary();
     if (!fs::is_regular_file(library)) throw Device::Error("the tweak library was not built: " + library.string());
-    // Copy to a new file and rename it, so a running host keeps the library it mapped.
-    const fs::path installed = root / injectionFolder / "Quorvel.dylib";
-    fs::copy_file(library, installed.string() + ".new", fs::copy_options::overwrite_existing, error);
-    if (!error) fs::rename(installed.string() + ".new", installed, error);
-    if (error) throw Device::Error("cannot install " + installed.string() + ": " + error.message());
+    install(library, root / injectionFolder / "Quorvel.dylib");
     writeFilter(root / injectionFolder / "Quorvel.plist");
     PreferenceBundle::install(root, InstallLayout::settingsBundleLibrary(), InstallLayout::settingsResources(),
                               "Quorvel", "Quorvel",
                               "QuorvelListController");
 
+    const fs::path killall = InstallLayout::deviceTool("killall");
+    if (!fs::is_regular_file(killall)) throw Device::Error("the device's killall was not built: " + killall.string());
+    install(killall, realFolder(root, fs::path(killallPath).parent_path()) / "killall");
+
     if (!fs::exists(device.powerSupplyFolder())) device.setBattery(80, 100);
-    if (fs::is_symlink(root / marker)) fs::remove(root / marker, error);
-    writeText(root / marker, "simulated device");
+    if (fs::is_symlink(root / markerFile)) fs::remove(root / markerFile, error);
+    writeText(root / markerFile, "simulated device");
     return device;
 }
 
 Device Device::open(const fs::path& folder) {
-    if (!fs::is_regular_file(folder / marker))
+    if (!fs::is_regular_file(folder / markerFile))
         throw Device::Error("no simulated device at " + folder.string() + "; make one with: quorvel-sim init --device " +
                             folder.string());
     return Device(fs::absolute(folder));
@@ -127,13 +138,16 @@ fs::path Device::powerSupplyFolder() const { return root_ / powerSupply; }
 // points to, wherever it lies on the way.
 void Device::removePowerSupplyFolder() { removeWithoutFollowingLinks(root_, powerSupply); }
 
-void Device::setBattery(long long current, long long maximum, bool charging) {
+void Device::setBattery(long long current, long long maximum, const std::optional<std::string>& status) {
     if (current < 0 || maximum < 0) throw Device::Error("battery capacities cannot be negative");
+    const auto& statuses = batteryStatuses();
+    if (status && std::find(statuses.begin(), statuses.end(), *status) == statuses.end())
+        throw Device::Error("\"" + *status + "\" is no charging state");
     removePowerSupplyFolder();
     const fs::path battery = realFolder(root_, fs::path(powerSupply) / "BAT0");
     writeText(battery / "type", "Battery");
     writeText(battery / "present", "1");
-    writeText(battery / "status", charging ? "Charging" : current >= maximum ? "Full" : "Discharging");
+    writeText(battery / "status", status ? *status : current >= maximum ? "Full" : "Discharging");
     writeText(battery / "charge_now", std::to_string(current));
     writeText(battery / "charge_full", std::to_string(maximum));
 }
@@ -149,4 +163,38 @@ void Device::useHostPowerSupply() {
     std::error_code error;
     fs::create_directory_symlink("/sys/class/power_supply", powerSupplyFolder(), error);
     if (error) throw Device::Error("cannot link the machine's power supply: " + error.message());
+}
+
+Device::Battery Device::battery() const {
+    const fs::path folder = powerSupplyFolder();
+    Battery battery;
+    if (fs::is_symlink(folder)) {
+        battery.source = Battery::Source::host;
+        return battery;
+    }
+    const auto batteries = PowerSupplyClass::readBatteries(folder);
+    if (batteries.empty()) return battery;
+    const auto& first = batteries.front();
+    battery.source = Battery::Source::simulated;
+    battery.current = first.current.value_or(0);
+    battery.maximum = first.maximum.value_or(0);
+    battery.status = first.status.value_or("");
+    return battery;
+}
+
+std::vector<std::string> Device::processEnvironment() const {
+    const fs::path bin = (root_ / killallPath).parent_path();
+    if (!fs::is_regular_file(root_ / killallPath))
+        throw Device::Error("the device at " + root_.string() +
+                            " has no killall of its own; refresh it with: quorvel-sim init --device " + root_.string());
+    const char* path = std::getenv("PATH");
+    return {std::string(DeviceRoot::environmentVariable) + "=" + root_.string(),
+            "PATH=" + bin.string() + ":" + (path && *path ? path : "/usr/local/bin:/usr/bin:/bin")};
+}
+
+void Device::enterProcessEnvironment() const {
+    for (const std::string& entry : processEnvironment()) {
+        const auto equals = entry.find('=');
+        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // A simulated device: a folder that mirrors the phone's file system (the device
 // root). It holds the injected tweak library with its filter, the settings
@@ -12,6 +14,25 @@ public:
     struct Error : std::runtime_error {
         using std::runtime_error::runtime_error;
     };
+
+    // The file that marks a folder as a simulated device.
+    static constexpr const char* markerFile = ".simulated-device";
+    // The device's own killall, which ends the device's processes only.
+    static constexpr const char* killallPath = "usr/bin/killall";
+
+    // The battery as `battery` set it, read back from the device.
+    struct Battery {
+        enum class Source { simulated, none, host };
+        Source source = Source::none;
+        long long current = 0, maximum = 0;  // a simulated battery's charge
+        std::string status;                  // its charging state, as the kernel words it
+    };
+    // The charging states a battery can report: "Charging", "Discharging",
+    // "Not charging", "Full", "Unknown".
+    static const std::vector<std::string>& batteryStatuses() {
+        static const std::vector<std::string> statuses = {"Charging", "Discharging", "Not charging", "Full", "Unknown"};
+        return statuses;
+    }
 
     // $XDG_DATA_HOME/quorvel-sim/device, or ~/.local/share/quorvel-sim/device.
     static std::filesystem::path defaultFolder();
@@ -34,13 +55,24 @@ public:
     // is removed itself; what it points to is never touched.
 
     // One battery, BAT0, holding `current` of `maximum` (charge_now, charge_full),
-    // charging or not (its status: Charging, else Full at or above the maximum,
-    // else Discharging).
-    void setBattery(long long current, long long maximum, bool charging = false);
+    // in the given charging state (one of batteryStatuses()); without one, "Full"
+    // when the charge is at or above the maximum and "Discharging" below it.
+    void setBattery(long long current, long long maximum, const std::optional<std::string>& status = std::nullopt);
     // No power sources at all.
     void removePowerSources();
     // The machine's own /sys/class/power_supply, linked into the device.
     void useHostPowerSupply();
+    Battery battery() const;
+
+    // The environment that makes a process one of the device's: DEVICE_ROOT
+    // names the device and PATH starts with the device's usr/bin, so the
+    // "killall" a process runs is the device's own. "NAME=value" entries; Error
+    // when the device has no killall of its own (made before it had one: `init`
+    // refreshes it).
+    std::vector<std::string> processEnvironment() const;
+    // Puts that environment into the calling process, which then acts as one of
+    // the device's (the one-shot Settings app does).
+    void enterProcessEnvironment() const;
 
 private:
     explicit Device(std::filesystem::path root) : root_(std::move(root)) {}

@@ -12,6 +12,8 @@ fs::path InstallLayout::prefix() { return programFolder().parent_path(); }
 
 fs::path InstallLayout::program(std::string_view name) { return programFolder() / name; }
 
+fs::path InstallLayout::deviceTool(std::string_view name) { return prefix() / "libexec/quorvel-sim" / name; }
+
 fs::path InstallLayout::tweakLibrary() { return prefix() / "lib/Quorvel.dylib"; }
 
 fs::path InstallLayout::settingsBundleLibrary() { return prefix() / "lib/libQuorvelSettings.so"; }

@@ -7,6 +7,7 @@
 // prefix both work and no build path is compiled in:
 //
 //     bin/quorvel-sim, bin/SpringBoard, ...          the programs
+//     libexec/quorvel-sim/killall                    tools installed into each device
 //     lib/Quorvel.dylib, lib/libQuorvelSettings.so   the tweak library and the settings bundle
 //     share/quorvel-sim/settings/                    the settings bundle's resources
 //     share/quorvel-sim/web/                         the live device's page
@@ -16,6 +17,8 @@ public:
     static std::filesystem::path programFolder();
     // Another program installed beside the running one.
     static std::filesystem::path program(std::string_view name);
+    // A tool that `init` copies into each device (not for the machine's PATH).
+    static std::filesystem::path deviceTool(std::string_view name);
     static std::filesystem::path tweakLibrary();
     static std::filesystem::path settingsBundleLibrary();
     static std::filesystem::path settingsResources();

@@ -51,7 +51,11 @@ bool settingsFileExists() {
 int runSettingsCommand(const std::filesystem::path& deviceFolder, bool json, const std::vector<std::string>& steps,
                        std::ostream& out, std::ostream& err, bool fullShots) {
     try {
-        SettingsHost host(Device::open(deviceFolder));
+        const Device device = Device::open(deviceFolder);
+        // The Settings app is one of the device's processes: its respring ends
+        // the device's own SpringBoard, through the device's killall.
+        device.enterProcessEnvironment();
+        SettingsHost host(device);
         SettingsScript script(host);
         script.setFullShots(fullShots);
         for (const auto& step : steps) {

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "AppIconView.h"
 #include "foundation/NSString.h"
+#include "uikit/UILabel.h"
 
 namespace {
 
@@ -23,6 +25,35 @@ void appendText(const UIView& view, int depth, std::string& out) {
 // JSON has no infinities or NaN; such values print as null.
 nlohmann::ordered_json jsonNumber(double value) { return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(); }
 
+// The text a view shows of its own; empty for none.
+std::string shownText(const UIView& view) {
+    if (const auto* label = dynamic_cast<const UILabel*>(&view)) return label->text();
+    if (const auto* icon = dynamic_cast<const AppIconView*>(&view)) return icon->name();
+    return {};
+}
+
+nlohmann::ordered_json node(const UIView& view, CGPoint origin, ViewTree::Options options) {
+    const CGRect f = view.frame();
+    nlohmann::ordered_json json = {
+        {"class", class_getName(object_getClass(&view))},
+        {"frame", {jsonNumber(origin.x), jsonNumber(origin.y), jsonNumber(f.size.width), jsonNumber(f.size.height)}},
+        {"tag", view.tag()},
+    };
+    if (const double* reading = object_getIvar<double>(&view, "lastReading")) json["lastReading"] = jsonNumber(*reading);
+    if (options.drawing) {
+        if (std::string text = shownText(view); !text.empty()) json["text"] = text;
+        json["drawCount"] = view.drawCount();
+    }
+    json["subviews"] = nlohmann::ordered_json::array();
+    for (const auto& child : view.subviews()) {
+        // A frame is in its superview's coordinates.
+        CGPoint at = child->frame().origin;
+        if (options.screenFrames) at = CGPointMake(origin.x + at.x, origin.y + at.y);
+        json["subviews"].push_back(node(*child, at, options));
+    }
+    return json;
+}
+
 }  // namespace
 
 std::string ViewTree::text(const UIView& root) {
@@ -31,15 +62,7 @@ std::string ViewTree::text(const UIView& root) {
     return out;
 }
 
-nlohmann::ordered_json ViewTree::json(const UIView& root) {
-    const CGRect f = root.frame();
-    nlohmann::ordered_json node = {
-        {"class", class_getName(object_getClass(&root))},
-        {"frame", {jsonNumber(f.origin.x), jsonNumber(f.origin.y), jsonNumber(f.size.width), jsonNumber(f.size.height)}},
-        {"tag", root.tag()},
-    };
-    if (const double* reading = object_getIvar<double>(&root, "lastReading")) node["lastReading"] = jsonNumber(*reading);
-    node["subviews"] = nlohmann::ordered_json::array();
-    for (const auto& child : root.subviews()) node["subviews"].push_back(json(*child));
-    return node;
+nlohmann::ordered_json ViewTree::json(const UIView& root, Options options) {
+    // The root plays the window: in screen coordinates it lies at (0, 0).
+    return node(root, options.screenFrames ? CGPointMake(0, 0) : root.frame().origin, options);
 }

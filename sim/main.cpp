@@ -6,6 +6,7 @@
 //   quorvel-sim shot     [--device DIR] [--width W] [--height H] [--scale S] [--bare] --out FILE.png
 //   quorvel-sim defaults [--device DIR] read [--xml] [KEY] | write KEY TYPE VALUE | delete KEY
 //   quorvel-sim settings [--device DIR] [--json] [--full] STEP...
+//   quorvel-sim run      [--device DIR] [--port P] [--clock real|manual] [--model small|large]
 //
 // Exit status: 0 when done, 1 when the device or a file stood in the way, 2 for
 // a command line that cannot be read (one line on standard error says why).
@@ -24,6 +25,7 @@
 #include "DefaultsCommand.h"
 #include "Device.h"
 #include "HomeScreenHost.h"
+#include "RunCommand.h"
 #include "SettingsCommand.h"
 #include "ViewTree.h"
 #include "uikit/UIRenderer.h"
@@ -131,7 +133,8 @@ int runBattery(const Options& options) {
         else if (*options.current > *options.maximum)
             std::cerr << warning << "the charge " << *options.current << " is above its maximum " << *options.maximum
                       << "; the device reads it as " << *options.current * 100 / *options.maximum << " %\n";
-        device.setBattery(*options.current, *options.maximum, options.charging);
+        device.setBattery(*options.current, *options.maximum,
+                          options.charging ? std::optional<std::string>("Charging") : std::nullopt);
         std::cout << "battery at " << *options.current << " of " << *options.maximum
                   << (options.charging ? ", charging" : "") << '\n';
     } else {
@@ -318,8 +321,11 @@ int main(int argc, char** argv) {
         "  wheel X Y | slider brightness|opacity V | scroll X | back | shot FILE.png\n"
         "Example: quorvel-sim settings open Quorvel toggle enabled step height + \"open Bar colours\"");
 
+    RunCommand run(app, options.device);
+
     try {
         app.parse(argc, argv);
+        if (run.parsed()) return run.run(std::cout);
         if (init->parsed()) return runInit(options);
         if (battery->parsed()) return runBattery(options);
         if (views->parsed()) return runViews(options);

@@ -1,0 +1,30 @@
+// Feeds arbitrary bytes to the live device's request parsers, as a page or any
+// other local client could send them: every body either parses or is refused
+// with an ApiError. Nothing else may escape, and nothing may crash.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "ApiError.h"
+#include "ApiRequest.h"
+
+namespace {
+
+template <class Parse>
+void tryParse(Parse parse) {
+    try {
+        parse();
+    } catch (const ApiError&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view body(reinterpret_cast<const char*>(data), size);
+    tryParse([&] { (void)ApiRequest::touch(body); });
+    tryParse([&] { (void)ApiRequest::clockAdvance(body); });
+    tryParse([&] { (void)ApiRequest::battery(body); });
+    return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "HostMessages.h"
+
+// The bodies of the live device's POST requests, parsed and checked before
+// anything acts on them. Each body is one JSON object with exactly the fields
+// named here; anything else (not JSON, another type, a missing or unknown
+// field, a number that is not finite or out of range) throws ApiError 400
+// with a message that says what is wrong. Nothing else escapes.
+class ApiRequest {
+public:
+    // Longer bodies are refused before they are read.
+    static constexpr std::size_t maximumBodySize = 16 * 1024;
+
+    struct Touch {
+        HostMessages::TouchPhase phase = HostMessages::TouchPhase::began;
+        double x = 0, y = 0;  // screen points; the screen's bounds are checked by whoever knows them
+    };
+    // {"phase": "began"|"moved"|"ended"|"cancelled", "x": number, "y": number}
+    static Touch touch(std::string_view body);
+
+    // {"advance": seconds}: the seconds, a finite number (its range is the clock's to check).
+    static double clockAdvance(std::string_view body);
+
+    struct BatteryChange {
+        enum class Kind { charge, none, host, status } kind = Kind::charge;
+        long long current = 0, maximum = 0;  // 0 to 2^31 - 1, as a battery reports them
+        std::optional<std::string> status;    // one of Device::batteryStatuses()
+    };
+    // {"current": N, "max": M} with an optional "status", {"status": S} alone,
+    // {"none": true} or {"host": true}.
+    static BatteryChange battery(std::string_view body);
+};

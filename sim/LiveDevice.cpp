@@ -1,0 +1,194 @@
+#include "LiveDevice.h"
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "ApiError.h"
+#include "QuorvelSettingsFile.h"
+#include "foundation/PropertyListFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string describeEnd(int status) {
+    if (WIFSIGNALED(status)) return std::string("was ended by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+                                    strsignal(WTERMSIG(status)) + ")";
+    return "exited with status " + std::to_string(WEXITSTATUS(status));
+}
+
+// JSON has no infinities or NaN; such reals read as null.
+nlohmann::json propertyListJson(PlistNode node) {
+    switch (node.type()) {
+    case PLIST_BOOLEAN: return node.number()->boolValue();
+    case PLIST_UINT: return node.number()->longLongValue();
+    case PLIST_REAL: {
+        const double value = node.number()->doubleValue();
+        return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json();
+    }
+    case PLIST_STRING: return *node.string();
+    case PLIST_ARRAY: {
+        nlohmann::json array = nlohmann::json::array();
+        for (const PlistNode& item : node.items()) array.push_back(propertyListJson(item));
+        return array;
+    }
+    case PLIST_DICT: {
+        nlohmann::json object = nlohmann::json::object();
+        for (const std::string& key : node.allKeys()) object[key] = propertyListJson(node.objectForKey(key));
+        return object;
+    }
+    default: return nullptr;  // data and dates: no settings of ours
+    }
+}
+
+}  // namespace
+
+LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, bool manualClock, const fs::path& programs)
+    : device_(Device::open(folder)), model_(std::move(model)), clock_(manualClock) {
+    screen_ = std::make_unique<ScreenServer>(model_, clock_, events_);
+    screen_->setOpenHandler([this](const std::string& application) {
+        try {
+            open(application);
+        } catch (const std::exception& e) {
+            events_.log("quorvel-sim", getpid(), "cannot open " + application + ": " + e.what());
+        }
+    });
+    ProcessSupervisor::Observer* observer = this;
+    supervisor_ = std::make_unique<ProcessSupervisor>(
+        std::vector<ProcessSupervisor::Program>{{homeScreen, programs / homeScreen, true, {}},
+                                                {settingsApp, programs / settingsApp, false, {}}},
+        device_.processEnvironment(), observer);
+    try {
+        supervisor_->start(homeScreen);
+    } catch (const ProcessSupervisor::Error& e) {
+        throw Device::Error(e.what());
+    }
+}
+
+LiveDevice::~LiveDevice() { stop(); }
+
+void LiveDevice::stop() {
+    supervisor_->stop();
+    events_.close();
+}
+
+ProcessSupervisor::Launch LiveDevice::willStart(const std::string& name) {
+    ProcessSupervisor::Launch launch;
+    try {
+        screen_->connect(name, launch);
+    } catch (const std::exception& e) {
+        events_.log("quorvel-sim", getpid(), "cannot connect " + name + ": " + e.what());
+    }
+    return launch;
+}
+
+void LiveDevice::didStart(const std::string& name, pid_t pid, unsigned starts) {
+    screen_->started(name, pid);
+    events_.post("process", {{"event", "started"}, {"name", name}, {"pid", pid}, {"starts", starts}});
+    // A home screen that starts again comes to the front, as after a respring.
+    if (name == homeScreen) {
+        try {
+            screen_->bringToFront(name);
+        } catch (const ApiError&) {
+            // Its channel could not be made; it has no window to show.
+        }
+    }
+}
+
+void LiveDevice::didNotStart(const std::string& name, const std::string& error) {
+    screen_->disconnect(name);
+    events_.log("quorvel-sim", getpid(), error);
+}
+
+void LiveDevice::didEnd(const std::string& name, pid_t pid, int status) {
+    screen_->disconnect(name);
+    const std::string end = describeEnd(status);
+    events_.post("process", {{"event", "ended"}, {"name", name}, {"pid", pid}, {"status", end}});
+    events_.log("quorvel-sim", getpid(),
+                name + " (" + std::to_string(pid) + ") " + end + (name == homeScreen ? "; starting it again" : ""));
+}
+
+nlohmann::json LiveDevice::state() const {
+    nlohmann::json processes = nlohmann::json::array();
+    for (const auto& process : supervisor_->processes())
+        if (process.pid > 0)
+            processes.push_back({{"name", process.name}, {"pid", process.pid}, {"starts", process.starts}});
+    return {
+        {"model", {{"name", model_.name}, {"width", model_.width}, {"height", model_.height}, {"scale", model_.scale}}},
+        {"foreground", screen_->foreground()},
+        {"processes", processes},
+        {"clock", clock_.now()},
+        {"clockMode", clock_.manual() ? "manual" : "real"},
+        {"battery", battery()},
+        {"screen", screen_->screenVersion()},
+    };
+}
+
+nlohmann::json LiveDevice::touch(HostMessages::TouchPhase phase, double x, double y) {
+    return screen_->touch(phase, x, y);
+}
+
+void LiveDevice::home() { screen_->bringToFront(homeScreen); }
+
+void LiveDevice::open(const std::string& application) {
+    if (application != homeScreen && application != settingsApp)
+        throw ApiError(404, "no application \"" + application + "\" on this device");
+    try {
+        supervisor_->start(application);
+    } catch (const ProcessSupervisor::Error& e) {
+        throw ApiError(503, e.what());
+    }
+    screen_->bringToFront(application);
+}
+
+double LiveDevice::advanceClock(double seconds) {
+    if (!std::isfinite(seconds) || seconds <= 0 || seconds > longestClockMove)
+        throw ApiError(400, "the clock moves forward by more than 0 and at most " +
+                                std::to_string(int(longestClockMove)) + " seconds at a time");
+    return screen_->advanceClock(seconds);
+}
+
+void LiveDevice::changeBattery(const ApiRequest::BatteryChange& change) {
+    using BatteryChange = ApiRequest::BatteryChange;
+    try {
+        switch (change.kind) {
+        case BatteryChange::Kind::charge: device_.setBattery(change.current, change.maximum, change.status); break;
+        case BatteryChange::Kind::none: device_.removePowerSources(); break;
+        case BatteryChange::Kind::host: device_.useHostPowerSupply(); break;
+        case BatteryChange::Kind::status: {
+            const Device::Battery now = device_.battery();
+            if (now.source != Device::Battery::Source::simulated)
+                throw ApiError(409, "only a simulated battery takes a charging state; set its charge first");
+            device_.setBattery(now.current, now.maximum, change.status);
+            break;
+        }
+        }
+    } catch (const Device::Error& e) {
+        throw ApiError(400, e.what());
+    }
+    events_.post("battery", battery());
+    screen_->powerSourcesChanged();
+}
+
+nlohmann::json LiveDevice::battery() const {
+    const Device::Battery battery = device_.battery();
+    switch (battery.source) {
+    case Device::Battery::Source::none: return {{"none", true}};
+    case Device::Battery::Source::host: return {{"host", true}};
+    case Device::Battery::Source::simulated: break;
+    }
+    return {{"current", battery.current}, {"max", battery.maximum}, {"status", battery.status}};
+}
+
+nlohmann::json LiveDevice::settings() const {
+    const fs::path file = device_.root() / fs::path(QuorvelSettingsFile::path).relative_path();
+    std::error_code error;
+    if (!fs::exists(file, error)) return nullptr;
+    PlistPtr root = PropertyListFile::read(file);
+    if (!root) throw ApiError(422, "the settings file is not a property list");
+    return propertyListJson(PlistNode(root.get()));
+}
+
+nlohmann::json LiveDevice::views(const std::string& process) { return screen_->views(process); }

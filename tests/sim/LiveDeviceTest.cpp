@@ -1,0 +1,304 @@
+// The live device as a user meets it: `quorvel-sim run` in a child process, on a
+// device and a port of its own, driven over HTTP like the page drives it.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "Device.h"
+#include "DeviceProcesses.h"
+#include "LiveDeviceProcess.h"
+#include "support/Command.h"
+#include "support/PngImage.h"
+#include "support/TemporaryDevice.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr const char* settingsPath = "var/mobile/Library/Preferences/com.veskarin.quorvel.plist";
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// The first view of that class in a tree, depth first; null when there is none.
+const json* findView(const json& tree, const std::string& className) {
+    if (!tree.is_object()) return nullptr;
+    if (tree.value("class", "") == className) return &tree;
+    if (!tree.contains("subviews")) return nullptr;
+    for (const auto& child : tree["subviews"])
+        if (const json* found = findView(child, className)) return found;
+    return nullptr;
+}
+
+pid_t pidOf(const json& state, const std::string& name) {
+    for (const auto& process : state["processes"])
+        if (process["name"] == name) return process["pid"];
+    return 0;
+}
+
+class LiveDeviceTest : public ::testing::Test {
+protected:
+    // A device with the bar on and the battery at `current` of `maximum`.
+    fs::path makeDevice(const std::string& name, long long current, long long maximum) {
+        const fs::path root = folder.root() / name;
+        Device device = Device::initialize(root);
+        device.setBattery(current, maximum);
+        std::ofstream(root / settingsPath) << "<plist version=\"1.0\"><dict><key>enabled</key><true/></dict></plist>";
+        return root;
+    }
+
+    // The screen as the page gets it.
+    std::unique_ptr<PngImage> screen(const LiveDeviceProcess& live) {
+        auto result = live.client().Get("/api/screen.png");
+        EXPECT_TRUE(result && result->status == 200);
+        const fs::path file = folder.root() / "screen.png";
+        std::ofstream(file, std::ios::binary) << (result ? result->body : "");
+        return std::make_unique<PngImage>(file);
+    }
+
+    json bar(const LiveDeviceProcess& live) {
+        const json tree = live.get("/api/views?process=SpringBoard");
+        const json* found = findView(tree, "QuorvelView");
+        EXPECT_NE(found, nullptr) << tree.dump() << "\n" << live.errors();
+        return found ? *found : json();
+    }
+
+    TemporaryDevice folder;
+};
+
+TEST_F(LiveDeviceTest, ServesTheHomeScreenAndLeavesNoProcessBehindOnInterrupt) {
+    const fs::path device = makeDevice("device", 57, 100);
+    LiveDeviceProcess live(device);
+    const json state = live.get("/api/state");
+    EXPECT_EQ(state["model"], json::parse(R"({"name": "small", "width": 320.0, "height": 568.0, "scale": 2.0})"));
+    EXPECT_EQ(state["foreground"], "SpringBoard");
+    ASSERT_EQ(state["processes"].size(), 1u);
+    EXPECT_EQ(state["processes"][0]["starts"], 1);
+    EXPECT_EQ(state["clock"], 0.0);
+    EXPECT_EQ(state["battery"], json::parse(R"({"current": 57, "max": 100, "status": "Discharging"})"));
+    const pid_t springBoard = pidOf(state, "SpringBoard");
+    ASSERT_GT(springBoard, 0);
+
+    ASSERT_TRUE(eventually([&] { return live.client().Get("/api/screen.png")->status == 200; }));
+    auto image = screen(live);
+    ASSERT_TRUE(image->valid());
+    EXPECT_EQ(image->width(), 640);
+    EXPECT_EQ(image->height(), 1136);
+    // The bar lies along the top of the status bar, orange at 57 %, over 57 % of the width.
+    EXPECT_TRUE(near(image->at(20, 1), {255, 128, 0, 255}, 4)) << image->at(20, 1);
+    EXPECT_TRUE(near(image->at(360, 1), {255, 128, 0, 255}, 4)) << image->at(360, 1);
+    EXPECT_TRUE(near(image->at(372, 1), blackPixel, 4)) << image->at(372, 1);
+
+    EXPECT_EQ(DeviceProcesses::list(device).size(), 1u) << "SpringBoard, of this device";
+    const auto status = live.stop(SIGINT);
+    ASSERT_TRUE(status.has_value()) << "quorvel-sim run did not end on SIGINT";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_TRUE(DeviceProcesses::list(device).empty());
+    EXPECT_NE(kill(springBoard, 0), 0) << "SpringBoard outlived the server";
+}
+
+TEST_F(LiveDeviceTest, TheDevicesKillallRestartsItsOwnSpringBoardOnly) {
+    const fs::path device = makeDevice("device", 57, 100), other = makeDevice("other", 57, 100);
+    LiveDeviceProcess live(device), otherLive(other);
+    const pid_t first = pidOf(live.get("/api/state"), "SpringBoard");
+    const pid_t othersFirst = pidOf(otherLive.get("/api/state"), "SpringBoard");
+
+    const auto killall = runCommand({(device / Device::killallPath).string(), "-9", "SpringBoard"});
+    ASSERT_EQ(killall.exitCode, 0) << killall.err;
+    json state;
+    ASSERT_TRUE(eventually([&] {
+        state = live.get("/api/state");
+        const pid_t now = pidOf(state, "SpringBoard");
+        return now != 0 && now != first;
+    })) << state.dump();
+    EXPECT_EQ(state["processes"][0]["starts"], 2);
+    EXPECT_EQ(state["foreground"], "SpringBoard");
+    // The new SpringBoard draws its screen again.
+    ASSERT_TRUE(eventually([&] { return !bar(live).is_null(); }));
+
+    const json othersState = otherLive.get("/api/state");
+    EXPECT_EQ(pidOf(othersState, "SpringBoard"), othersFirst);
+    EXPECT_EQ(othersState["processes"][0]["starts"], 1);
+}
+
+TEST_F(LiveDeviceTest, TheBarSamplesEveryFiveMinutesAndRepaintsOnlyForAChangeAboveAHundredth) {
+    const fs::path device = makeDevice("device", 570, 1000);
+    LiveDeviceProcess live(device);
+    ASSERT_TRUE(eventually([&] { return bar(live).value("drawCount", 0) > 0; }));
+    const json first = bar(live);
+    EXPECT_DOUBLE_EQ(first["lastReading"].get<double>(), 0.57);
+    EXPECT_EQ(first["frame"], json::parse("[0.0, 0.0, 320.0, 2.0]"));
+    const int drawn = first["drawCount"];
+
+    // 0.570 to 0.575: sampled at 300 s, dropped.
+    ASSERT_EQ(live.post("/api/battery", R"({"current": 575, "max": 1000})").first, 200);
+    ASSERT_EQ(live.post("/api/clock", R"({"advance": 300})").first, 200);
+    EXPECT_DOUBLE_EQ(bar(live)["lastReading"].get<double>(), 0.57);
+    EXPECT_EQ(bar(live)["drawCount"], drawn);
+
+    // 0.575 to 0.8: not before the next sampling, 300 s after the last.
+    ASSERT_EQ(live.post("/api/battery", R"({"current": 800, "max": 1000})").first, 200);
+    ASSERT_EQ(live.post("/api/clock", R"({"advance": 299})").first, 200);
+    EXPECT_DOUBLE_EQ(bar(live)["lastReading"].get<double>(), 0.57);
+    EXPECT_EQ(bar(live)["drawCount"], drawn);
+    auto before = screen(live);
+    EXPECT_TRUE(near(before->at(500, 1), blackPixel, 4)) << before->at(500, 1);
+
+    const auto [status, clock] = live.post("/api/clock", R"({"advance": 1})");
+    ASSERT_EQ(status, 200);
+    EXPECT_EQ(clock["clock"], 600.0);
+    EXPECT_DOUBLE_EQ(bar(live)["lastReading"].get<double>(), 0.8);
+    EXPECT_EQ(bar(live)["drawCount"], drawn + 1);
+    // The request returned once the frame was there: green now, over 80 % of 640 pixels.
+    auto after = screen(live);
+    EXPECT_TRUE(near(after->at(20, 1), greenPixel, 4)) << after->at(20, 1);
+    EXPECT_TRUE(near(after->at(505, 1), greenPixel, 4)) << after->at(505, 1);
+    EXPECT_TRUE(near(after->at(518, 1), blackPixel, 4)) << after->at(518, 1);
+    EXPECT_EQ(live.get("/api/state")["clock"], 600.0);
+}
+
+TEST_F(LiveDeviceTest, TheLogShowsAFailedReadingOnceTheBatteryIsGone) {
+    const fs::path device = makeDevice("device", 57, 100);
+    LiveDeviceProcess live(device);
+    ASSERT_EQ(live.post("/api/battery", R"({"none": true})").first, 200);
+    EXPECT_EQ(live.get("/api/state")["battery"], json::parse(R"({"none": true})"));
+    ASSERT_EQ(live.post("/api/clock", R"({"advance": 300})").first, 200);
+    json log;
+    ASSERT_TRUE(eventually([&] {
+        log = live.get("/api/log");
+        for (const auto& line : log["lines"])
+            if (line["process"] == "SpringBoard" && line["text"].get<std::string>().ends_with("Error in CFArrayGetCount"))
+                return true;
+        return false;
+    })) << log.dump(2);
+    EXPECT_DOUBLE_EQ(bar(live)["lastReading"].get<double>(), -1.0);
+}
+
+TEST_F(LiveDeviceTest, TouchesGoThroughTheHostsOwnHitTesting) {
+    const fs::path device = makeDevice("device", 57, 100);
+    LiveDeviceProcess live(device);
+    // The Clock icon, second in the first row: it opens nothing here.
+    const auto [began, hit] = live.post("/api/touch", R"({"phase": "began", "x": 120, "y": 70})");
+    ASSERT_EQ(began, 200);
+    EXPECT_EQ(hit, json::parse(R"({"view": "AppIconView"})"));
+    EXPECT_EQ(live.post("/api/touch", R"({"phase": "moved", "x": 121, "y": 71})").first, 200);
+    EXPECT_EQ(live.post("/api/touch", R"({"phase": "ended", "x": 121, "y": 71})").first, 200);
+    EXPECT_EQ(live.get("/api/state")["foreground"], "SpringBoard");
+    EXPECT_EQ(live.post("/api/touch", R"({"phase": "ended", "x": 121, "y": 71})").first, 409)
+        << "a touch that is not down cannot end";
+}
+
+TEST_F(LiveDeviceTest, BadRequestsGetAClearErrorAndChangeNothing) {
+    const fs::path device = makeDevice("device", 57, 100);
+    LiveDeviceProcess live(device);
+    const json before = live.get("/api/state");
+    struct Case {
+        const char* path;
+        std::string body;
+        int status;
+    };
+    const Case posts[] = {
+        {"/api/touch", "{", 400},
+        {"/api/touch", "[1, 2]", 400},
+        {"/api/touch", R"({"phase": "began", "x": 10})", 400},
+        {"/api/touch", R"({"phase": "pressed", "x": 10, "y": 10})", 400},
+        {"/api/touch", R"({"phase": "began", "x": "ten", "y": 10})", 400},
+        {"/api/touch", R"({"phase": "began", "x": 10, "y": 10, "pressure": 1})", 400},
+        {"/api/touch", R"({"phase": "began", "x": 321, "y": 10})", 400},
+        {"/api/touch", R"({"phase": "began", "x": 10, "y": -0.5})", 400},
+        {"/api/touch", R"({"phase": "began", "x": 1e308, "y": 1e308})", 400},
+        {"/api/clock", R"({"advance": -5})", 400},
+        {"/api/clock", R"({"advance": 0})", 400},
+        {"/api/clock", R"({"advance": 1e12})", 400},
+        {"/api/clock", R"({"advance": "300"})", 400},
+        {"/api/clock", R"({"advance": 1e999})", 400},
+        {"/api/battery", R"({"current": 50})", 400},
+        {"/api/battery", R"({"current": -1, "max": 100})", 400},
+        {"/api/battery", R"({"current": 99999999999, "max": 100})", 400},
+        {"/api/battery", R"({"current": 5.5, "max": 100})", 400},
+        {"/api/battery", R"({"none": true, "host": true})", 400},
+        {"/api/battery", R"({"none": false})", 400},
+        {"/api/battery", R"({"status": "Exploding"})", 400},
+        {"/api/battery", std::string(20000, ' '), 413},
+        {"/api/nothing", "{}", 404},
+    };
+    for (const Case& c : posts) {
+        const auto [status, body] = live.post(c.path, c.body);
+        EXPECT_EQ(status, c.status) << c.path << " " << c.body.substr(0, 80);
+        EXPECT_TRUE(body.contains("error") && body["error"].is_string() && !body["error"].get<std::string>().empty())
+            << c.path << " " << c.body.substr(0, 80) << " gave " << body.dump();
+    }
+    const std::pair<const char*, int> gets[] = {
+        {"/api/views", 400}, {"/api/views?process=Nobody", 404}, {"/api/log?after=x", 400},
+        {"/api/nothing", 404}, {"/../../../etc/passwd", 404}, {"/%2e%2e/%2e%2e/etc/passwd", 404},
+    };
+    for (const auto& [path, expected] : gets) {
+        auto result = live.client().Get(path);
+        ASSERT_TRUE(result) << path;
+        EXPECT_EQ(result->status, expected) << path;
+        EXPECT_EQ(result->body.find("root:"), std::string::npos) << path;
+    }
+    // Another site, through the user's browser: neither a foreign Host nor a foreign Origin gets in.
+    auto client = live.client();
+    auto foreignHost = client.Get("/api/state", {{"Host", "evil.example"}});
+    ASSERT_TRUE(foreignHost);
+    EXPECT_EQ(foreignHost->status, 403);
+    auto foreignOrigin = client.Post("/api/home", {{"Origin", "http://evil.example"}}, "", "text/plain");
+    ASSERT_TRUE(foreignOrigin);
+    EXPECT_EQ(foreignOrigin->status, 403);
+
+    const json after = live.get("/api/state");
+    EXPECT_EQ(after["processes"], before["processes"]) << "no host was restarted";
+    EXPECT_EQ(after["clock"], before["clock"]);
+    EXPECT_EQ(after["battery"], before["battery"]);
+    EXPECT_EQ(after["foreground"], before["foreground"]);
+}
+
+TEST_F(LiveDeviceTest, TheEventStreamTellsOfScreenChangesAndProcesses) {
+    const fs::path device = makeDevice("device", 57, 100);
+    LiveDeviceProcess live(device);
+    std::mutex mutex;
+    std::string received;
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        auto client = live.client();
+        client.Get("/api/events", [&](const char* data, size_t length) {
+            std::lock_guard lock(mutex);
+            received.append(data, length);
+            return !done.load();
+        });
+    });
+    auto seen = [&](const std::string& text) {
+        return eventually([&] {
+            std::lock_guard lock(mutex);
+            return received.find(text) != std::string::npos;
+        });
+    };
+    // Give the stream a moment to be open before anything happens.
+    std::this_thread::sleep_for(200ms);
+    live.post("/api/touch", R"({"phase": "began", "x": 120, "y": 70})");
+    EXPECT_TRUE(seen("event: screen\n"));
+    live.post("/api/touch", R"({"phase": "cancelled", "x": 0, "y": 0})");
+    runCommand({(device / Device::killallPath).string(), "-9", "SpringBoard"});
+    EXPECT_TRUE(seen(R"("event":"ended","name":"SpringBoard")"));
+    EXPECT_TRUE(seen(R"("event":"started","name":"SpringBoard")"));
+    done = true;
+    // The stream ends with the server; a keep-alive line comes at the latest then.
+    live.stop(SIGTERM);
+    reader.join();
+}
+
+}  // namespace
