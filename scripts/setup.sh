@@ -12,8 +12,8 @@ packages=(
   libplist-dev libcairo2-dev libpango1.0-dev
   # the command line, JSON, the tests and the benchmarks
   libcli11-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
-  # the live device's web server
-  libcpp-httplib-dev
+  # the live device's web server and its screen pictures
+  libcpp-httplib-dev libpng-dev
   # killall, which the settings page's respring runs
   psmisc
 )

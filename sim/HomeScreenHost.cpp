@@ -3,6 +3,7 @@
 #include "DeviceModel.h"
 #include "HomeScreenView.h"
 #include "foundation/DeviceRoot.h"
+#include "uikit/UIWindow.h"
 
 HomeScreenHost::HomeScreenHost(const Device& device) {
     DeviceRoot::set(device.root());
@@ -18,7 +19,7 @@ std::shared_ptr<UIStatusBar> HomeScreenHost::makeStatusBar(CGSize size, bool bar
 }
 
 std::shared_ptr<UIView> HomeScreenHost::makeWindow(CGSize screen, std::function<void(const std::string&)> open) const {
-    auto window = UIView::alloc();
+    auto window = UIWindow::alloc();
     window->initWithFrame(CGRectMake(0, 0, screen.width, screen.height));
     window->setBackgroundColor(UIColor::colorWithRed(0.11, 0.20, 0.36, 1));
     const CGFloat barHeight = DeviceModel::statusBarHeight;

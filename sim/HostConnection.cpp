@@ -47,7 +47,10 @@ HostConnection::HostConnection(std::string name, const DeviceModel& model,
     reader_ = std::thread(&HostConnection::read, this);
 }
 
-HostConnection::~HostConnection() {
+HostConnection::~HostConnection() { close(); }
+
+void HostConnection::close() {
+    if (!reader_.joinable()) return;
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t written = write(wake_.get(), &one, sizeof one);
     reader_.join();

@@ -39,10 +39,15 @@ public:
     // Throws std::system_error when the channel, frame or pipe cannot be made.
     HostConnection(std::string name, const DeviceModel& model, const HostMessages::Configure& configuration,
                    Delegate& delegate, ProcessSupervisor::Launch& launch);
-    // Stops reading; the process's ends stay as they are.
+    // Stops reading (close()).
     ~HostConnection();
     HostConnection(const HostConnection&) = delete;
     HostConnection& operator=(const HostConnection&) = delete;
+
+    // Stops reading and fails the requests still waiting; the picture stays
+    // readable. Waits for the reading thread, so it must not be called with a
+    // lock held that a delegate call takes.
+    void close();
 
     const std::string& name() const { return name_; }
     pid_t pid() const;

@@ -51,8 +51,9 @@ LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, bool manualClo
     screen_->setOpenHandler([this](const std::string& application) {
         try {
             open(application);
-        } catch (const std::exception& e) {
-            events_.log("quorvel-sim", getpid(), "cannot open " + application + ": " + e.what());
+        } catch (const ApiError& e) {
+            // A program that cannot start was reported as it failed.
+            if (e.status != 503) events_.log("quorvel-sim", getpid(), "cannot open " + application + ": " + e.what());
         }
     });
     ProcessSupervisor::Observer* observer = this;

@@ -4,21 +4,11 @@
 #include <cmath>
 
 #include "ApiError.h"
+#include "PngEncoder.h"
 
 using HostMessages::TouchPhase;
 
 namespace {
-
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-std::string encodePNG(cairo_surface_t* image) {
-    std::string png;
-    if (cairo_surface_write_to_png_stream(image, appendBytes, &png) != CAIRO_STATUS_SUCCESS) return {};
-    return png;
-}
 
 // A reply's error as the request's failure.
 nlohmann::json resultOf(const HostMessages::Reply& reply, int status) {
@@ -36,9 +26,8 @@ ScreenServer::~ScreenServer() {
     {
         std::lock_guard lock(mutex_);
         hosts.swap(hosts_);
-        touchHost_.reset();
-        shown_.reset();
     }
+    for (const auto& host : hosts) host->close();
 }
 
 void ScreenServer::setOpenHandler(OpenHandler handler) {
@@ -79,8 +68,8 @@ void ScreenServer::disconnect(const std::string& name) {
             screenChanged();
         }
     }
-    // Destroyed outside the lock: it waits for its reading thread.
-    gone.reset();
+    // Outside the lock: it waits for its reading thread.
+    gone->close();
 }
 
 std::shared_ptr<HostConnection> ScreenServer::host(const std::string& name) const {
@@ -117,6 +106,7 @@ void ScreenServer::cancelTouch() {
 void ScreenServer::screenChanged() {
     auto front = host(foreground_);
     if (!front || front->frameSequence() == 0) return;
+    shown_ = front;
     ++screenVersion_;
     events_.post("screen", {{"version", screenVersion_}, {"process", foreground_}});
 }
@@ -185,25 +175,22 @@ nlohmann::json ScreenServer::views(const std::string& name) {
 }
 
 std::string ScreenServer::screenPNG() {
-    std::shared_ptr<HostConnection> front;
+    std::shared_ptr<HostConnection> source;
     {
         std::lock_guard lock(mutex_);
-        front = host(foreground_);
-        const bool hasPicture = front && front->frameSequence() != 0;
-        if (!hasPicture || (front == shown_ && front->frameSequence() == shownSequence_)) {
-            if (shownPNG_.empty()) throw ApiError(503, "the screen has no picture yet");
-            return shownPNG_;
-        }
+        source = shown_;
+        if (!source) throw ApiError(503, "the screen has no picture yet");
+        if (source == pngSource_ && source->frameSequence() == pngSequence_) return png_;
     }
     std::uint32_t sequence = 0;
-    cairo_surface_t* image = front->copyFrame(&sequence);
-    std::string png = encodePNG(image);
+    cairo_surface_t* image = source->copyFrame(&sequence);
+    std::string png = PngEncoder::encode(image);
     cairo_surface_destroy(image);
     if (png.empty()) throw ApiError(500, "cannot encode the screen as PNG");
     std::lock_guard lock(mutex_);
-    shown_ = front;
-    shownSequence_ = sequence;
-    shownPNG_ = png;
+    pngSource_ = source;
+    pngSequence_ = sequence;
+    png_ = png;
     return png;
 }
 

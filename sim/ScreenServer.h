@@ -87,7 +87,11 @@ private:
     std::string foreground_ = "SpringBoard";
     std::shared_ptr<HostConnection> touchHost_;  // the host of the touch that is down
     std::uint64_t screenVersion_ = 0;
-    std::shared_ptr<HostConnection> shown_;  // whose picture the screen shows
-    std::string shownPNG_;                   // and as PNG, made when first asked for
-    std::uint32_t shownSequence_ = 0;
+    // Whose picture the screen shows: the application in front once it drew,
+    // until then the one before (its picture stays readable after it ended).
+    std::shared_ptr<HostConnection> shown_;
+    // The last picture made into PNG, whose it was and its sequence number.
+    std::string png_;
+    std::shared_ptr<HostConnection> pngSource_;
+    std::uint32_t pngSequence_ = 0;
 };

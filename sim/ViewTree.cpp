@@ -4,6 +4,7 @@
 
 #include "AppIconView.h"
 #include "foundation/NSString.h"
+#include "uikit/UIButton.h"
 #include "uikit/UILabel.h"
 
 namespace {
@@ -29,6 +30,7 @@ nlohmann::ordered_json jsonNumber(double value) { return std::isfinite(value) ? 
 std::string shownText(const UIView& view) {
     if (const auto* label = dynamic_cast<const UILabel*>(&view)) return label->text();
     if (const auto* icon = dynamic_cast<const AppIconView*>(&view)) return icon->name();
+    if (const auto* button = dynamic_cast<const UIButton*>(&view)) return button->title();
     return {};
 }
 

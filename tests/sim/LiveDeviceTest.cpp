@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <optional>
 #include <functional>
 #include <thread>
 
@@ -43,6 +44,19 @@ const json* findView(const json& tree, const std::string& className) {
     return nullptr;
 }
 
+// The centre of the first view that shows that text, in screen points.
+std::optional<std::pair<double, double>> centreOf(const json& tree, const std::string& text) {
+    if (!tree.is_object()) return std::nullopt;
+    if (tree.value("text", "") == text) {
+        const auto& f = tree["frame"];
+        return std::pair{f[0].get<double>() + f[2].get<double>() / 2, f[1].get<double>() + f[3].get<double>() / 2};
+    }
+    if (!tree.contains("subviews")) return std::nullopt;
+    for (const auto& child : tree["subviews"])
+        if (auto found = centreOf(child, text)) return found;
+    return std::nullopt;
+}
+
 pid_t pidOf(const json& state, const std::string& name) {
     for (const auto& process : state["processes"])
         if (process["name"] == name) return process["pid"];
@@ -60,13 +74,25 @@ protected:
         return root;
     }
 
-    // The screen as the page gets it.
+    // The screen as the page gets it; not valid() when there is none.
     std::unique_ptr<PngImage> screen(const LiveDeviceProcess& live) {
         auto result = live.client().Get("/api/screen.png");
-        EXPECT_TRUE(result && result->status == 200);
         const fs::path file = folder.root() / "screen.png";
-        std::ofstream(file, std::ios::binary) << (result ? result->body : "");
+        std::ofstream(file, std::ios::binary) << (result && result->status == 200 ? result->body : "");
         return std::make_unique<PngImage>(file);
+    }
+
+    // Taps the view of that process that shows the text; false when none shows it.
+    bool tap(const LiveDeviceProcess& live, const std::string& process, const std::string& text) {
+        const auto centre = centreOf(live.get("/api/views?process=" + process), text);
+        if (!centre) return false;
+        const std::string point = ", \"x\": " + std::to_string(centre->first) + ", \"y\": " + std::to_string(centre->second) + "}";
+        return live.post("/api/touch", R"({"phase": "began")" + point).first == 200 &&
+               live.post("/api/touch", R"({"phase": "ended")" + point).first == 200;
+    }
+
+    bool shows(const LiveDeviceProcess& live, const std::string& process, const std::string& text) {
+        return centreOf(live.get("/api/views?process=" + process), text).has_value();
     }
 
     json bar(const LiveDeviceProcess& live) {
@@ -92,9 +118,8 @@ TEST_F(LiveDeviceTest, ServesTheHomeScreenAndLeavesNoProcessBehindOnInterrupt) {
     const pid_t springBoard = pidOf(state, "SpringBoard");
     ASSERT_GT(springBoard, 0);
 
-    ASSERT_TRUE(eventually([&] { return live.client().Get("/api/screen.png")->status == 200; }));
-    auto image = screen(live);
-    ASSERT_TRUE(image->valid());
+    std::unique_ptr<PngImage> image;
+    ASSERT_TRUE(eventually([&] { return (image = screen(live))->valid(); }));
     EXPECT_EQ(image->width(), 640);
     EXPECT_EQ(image->height(), 1136);
     // The bar lies along the top of the status bar, orange at 57 %, over 57 % of the width.
@@ -155,6 +180,7 @@ TEST_F(LiveDeviceTest, TheBarSamplesEveryFiveMinutesAndRepaintsOnlyForAChangeAbo
     EXPECT_DOUBLE_EQ(bar(live)["lastReading"].get<double>(), 0.57);
     EXPECT_EQ(bar(live)["drawCount"], drawn);
     auto before = screen(live);
+    ASSERT_TRUE(before->valid());
     EXPECT_TRUE(near(before->at(500, 1), blackPixel, 4)) << before->at(500, 1);
 
     const auto [status, clock] = live.post("/api/clock", R"({"advance": 1})");
@@ -164,6 +190,7 @@ TEST_F(LiveDeviceTest, TheBarSamplesEveryFiveMinutesAndRepaintsOnlyForAChangeAbo
     EXPECT_EQ(bar(live)["drawCount"], drawn + 1);
     // The request returned once the frame was there: green now, over 80 % of 640 pixels.
     auto after = screen(live);
+    ASSERT_TRUE(after->valid());
     EXPECT_TRUE(near(after->at(20, 1), greenPixel, 4)) << after->at(20, 1);
     EXPECT_TRUE(near(after->at(505, 1), greenPixel, 4)) << after->at(505, 1);
     EXPECT_TRUE(near(after->at(518, 1), blackPixel, 4)) << after->at(518, 1);
@@ -185,6 +212,46 @@ TEST_F(LiveDeviceTest, TheLogShowsAFailedReadingOnceTheBatteryIsGone) {
         return false;
     })) << log.dump(2);
     EXPECT_DOUBLE_EQ(bar(live)["lastReading"].get<double>(), -1.0);
+}
+
+TEST_F(LiveDeviceTest, TheSettingsAppOpensFromTheHomeScreenAndItsRespringRestartsTheHomeScreen) {
+    const fs::path device = makeDevice("device", 57, 100);
+    LiveDeviceProcess live(device);
+    const pid_t springBoard = pidOf(live.get("/api/state"), "SpringBoard");
+    ASSERT_TRUE(tap(live, "SpringBoard", "Settings"));
+    json state;
+    ASSERT_TRUE(eventually([&] {
+        state = live.get("/api/state");
+        return state["foreground"] == "Preferences" && shows(live, "Preferences", "Quorvel");
+    })) << state.dump();
+    const pid_t preferences = pidOf(state, "Preferences");
+    ASSERT_GT(preferences, 0);
+    // The screen shows the Settings app once it drew: its navigation bar is
+    // light where the home screen is blue.
+    EXPECT_TRUE(eventually([&] {
+        auto image = screen(live);
+        return image->valid() && image->at(320, 100).r > 200;
+    }));
+
+    ASSERT_TRUE(tap(live, "Preferences", "Quorvel"));
+    ASSERT_TRUE(eventually([&] { return shows(live, "Preferences", "Respring"); }));
+
+    // Home, and back into the Settings app: the same process, on the same page.
+    ASSERT_EQ(live.post("/api/home", "").first, 200);
+    EXPECT_EQ(live.get("/api/state")["foreground"], "SpringBoard");
+    ASSERT_TRUE(tap(live, "SpringBoard", "Settings"));
+    ASSERT_TRUE(eventually([&] { return live.get("/api/state")["foreground"] == "Preferences"; }));
+    EXPECT_EQ(pidOf(live.get("/api/state"), "Preferences"), preferences);
+    EXPECT_TRUE(shows(live, "Preferences", "Respring"));
+
+    ASSERT_TRUE(tap(live, "Preferences", "Respring"));
+    ASSERT_TRUE(eventually([&] {
+        state = live.get("/api/state");
+        const pid_t now = pidOf(state, "SpringBoard");
+        return now != 0 && now != springBoard && state["foreground"] == "SpringBoard";
+    })) << state.dump();
+    EXPECT_EQ(state["processes"][0]["starts"], 2);
+    EXPECT_EQ(pidOf(state, "Preferences"), preferences) << "the Settings app goes on running behind";
 }
 
 TEST_F(LiveDeviceTest, TouchesGoThroughTheHostsOwnHitTesting) {
