@@ -135,6 +135,62 @@ TEST_F(LiveDeviceTest, ServesTheHomeScreenAndLeavesNoProcessBehindOnInterrupt) {
     EXPECT_NE(kill(springBoard, 0), 0) << "SpringBoard outlived the server";
 }
 
+TEST_F(LiveDeviceTest, AKilledServerLeavesNoProcessBehindEither) {
+    const fs::path device = makeDevice("device", 57, 100);
+    LiveDeviceProcess live(device);
+    ASSERT_TRUE(tap(live, "SpringBoard", "Settings"));
+    ASSERT_TRUE(eventually([&] { return pidOf(live.get("/api/state"), "Preferences") != 0; }));
+    EXPECT_EQ(DeviceProcesses::list(device).size(), 2u);
+    ASSERT_TRUE(live.stop(SIGKILL).has_value());
+    EXPECT_TRUE(eventually([&] { return DeviceProcesses::list(device).empty(); }))
+        << DeviceProcesses::list(device).size() << " processes left";
+}
+
+TEST_F(LiveDeviceTest, TheLargeModelRunsOnTheRealClock) {
+    const fs::path device = makeDevice("device", 57, 100);
+    LiveDeviceProcess live(device, {"--model", "large"});
+    const json state = live.get("/api/state");
+    EXPECT_EQ(state["model"], json::parse(R"({"name": "large", "width": 390.0, "height": 844.0, "scale": 3.0})"));
+    EXPECT_EQ(state["clockMode"], "real");
+    std::unique_ptr<PngImage> image;
+    ASSERT_TRUE(eventually([&] { return (image = screen(live))->valid(); }));
+    EXPECT_EQ(image->width(), 1170);
+    EXPECT_EQ(image->height(), 2532);
+    const json tree = live.get("/api/views?process=SpringBoard");
+    EXPECT_EQ(findView(tree, "UIStatusBar")->at("frame"), json::parse("[0.0, 0.0, 390.0, 20.0]"));
+    EXPECT_EQ(bar(live)["frame"], json::parse("[0.0, 0.0, 390.0, 2.0]"));
+
+    // The real clock runs on, and moves further when told.
+    ASSERT_TRUE(eventually([&] { return live.get("/api/state")["clock"].get<double>() > state["clock"].get<double>(); }));
+    const auto [status, moved] = live.post("/api/clock", R"({"advance": 3600})");
+    ASSERT_EQ(status, 200);
+    EXPECT_GE(moved["clock"].get<double>(), 3600 + state["clock"].get<double>());
+}
+
+TEST_F(LiveDeviceTest, ACrashedSettingsAppLeavesTheHomeScreenInFrontAndOpensAgain) {
+    const fs::path device = makeDevice("device", 57, 100);
+    LiveDeviceProcess live(device);
+    const pid_t springBoard = pidOf(live.get("/api/state"), "SpringBoard");
+    ASSERT_TRUE(tap(live, "SpringBoard", "Settings"));
+    ASSERT_TRUE(eventually([&] { return live.get("/api/state")["foreground"] == "Preferences"; }));
+
+    ASSERT_EQ(runCommand({(device / Device::killallPath).string(), "-SEGV", "Preferences"}).exitCode, 0);
+    json state;
+    ASSERT_TRUE(eventually([&] {
+        state = live.get("/api/state");
+        return pidOf(state, "Preferences") == 0 && state["foreground"] == "SpringBoard";
+    })) << state.dump();
+    EXPECT_EQ(pidOf(state, "SpringBoard"), springBoard);
+    EXPECT_EQ(live.get("/api/views?process=Preferences").value("error", ""), "no process named \"Preferences\" runs");
+
+    ASSERT_TRUE(tap(live, "SpringBoard", "Settings"));
+    ASSERT_TRUE(eventually([&] {
+        state = live.get("/api/state");
+        return state["foreground"] == "Preferences" && pidOf(state, "Preferences") != 0;
+    }));
+    EXPECT_EQ(state["processes"][1]["starts"], 2);
+}
+
 TEST_F(LiveDeviceTest, TheDevicesKillallRestartsItsOwnSpringBoardOnly) {
     const fs::path device = makeDevice("device", 57, 100), other = makeDevice("other", 57, 100);
     LiveDeviceProcess live(device), otherLive(other);
