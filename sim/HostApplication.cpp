@@ -72,6 +72,9 @@ int HostApplication::run() {
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     loop.addInputSource(channel_.fd(), [this] { receive(); });
     loop.addObserver([this] { commit(); });
+    // The window is laid out and drawn as the application finishes starting,
+    // before any request that came with the configuration.
+    commit();
     for (const auto& json : std::exchange(early_, {}))
         if (auto message = HostMessages::decodeToHost(json)) handle(*message);
     loop.run();

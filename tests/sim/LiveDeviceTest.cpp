@@ -95,8 +95,8 @@ protected:
         return centreOf(live.get("/api/views?process=" + process), text).has_value();
     }
 
-    json bar(const LiveDeviceProcess& live) {
-        const json tree = live.get("/api/views?process=SpringBoard");
+    json bar(const LiveDeviceProcess& live, const std::string& process = "SpringBoard") {
+        const json tree = live.get("/api/views?process=" + process);
         const json* found = findView(tree, "QuorvelView");
         EXPECT_NE(found, nullptr) << tree.dump() << "\n" << live.errors();
         return found ? *found : json();
@@ -230,8 +230,16 @@ TEST_F(LiveDeviceTest, TheBarSamplesEveryFiveMinutesAndRepaintsOnlyForAChangeAbo
     EXPECT_DOUBLE_EQ(bar(live)["lastReading"].get<double>(), 0.57);
     EXPECT_EQ(bar(live)["drawCount"], drawn);
 
-    // 0.575 to 0.8: not before the next sampling, 300 s after the last.
+    // 0.575 to 0.8: the status bar's battery icon shows it at once; the bar
+    // not before its next sampling, 300 s after the last.
+    auto iconBefore = screen(live);
     ASSERT_EQ(live.post("/api/battery", R"({"current": 800, "max": 1000})").first, 200);
+    auto iconAfter = screen(live);
+    ASSERT_TRUE(iconBefore->valid() && iconAfter->valid());
+    int changed = 0;
+    for (int x = 560; x < 630; ++x)
+        for (int y = 8; y < 32; ++y) changed += iconBefore->at(x, y) != iconAfter->at(x, y);
+    EXPECT_GT(changed, 20) << "the battery icon did not follow the charge";
     ASSERT_EQ(live.post("/api/clock", R"({"advance": 299})").first, 200);
     EXPECT_DOUBLE_EQ(bar(live)["lastReading"].get<double>(), 0.57);
     EXPECT_EQ(bar(live)["drawCount"], drawn);
@@ -251,6 +259,25 @@ TEST_F(LiveDeviceTest, TheBarSamplesEveryFiveMinutesAndRepaintsOnlyForAChangeAbo
     EXPECT_TRUE(near(after->at(505, 1), greenPixel, 4)) << after->at(505, 1);
     EXPECT_TRUE(near(after->at(518, 1), blackPixel, 4)) << after->at(518, 1);
     EXPECT_EQ(live.get("/api/state")["clock"], 600.0);
+}
+
+TEST_F(LiveDeviceTest, AProcessStartedLaterRunsOnTheSameDeviceClock) {
+    const fs::path device = makeDevice("device", 57, 100);
+    LiveDeviceProcess live(device);
+    ASSERT_EQ(live.post("/api/clock", R"({"advance": 1000})").first, 200);
+    ASSERT_TRUE(tap(live, "SpringBoard", "Settings"));
+    ASSERT_TRUE(eventually([&] { return live.get("/api/state")["foreground"] == "Preferences"; }));
+    EXPECT_DOUBLE_EQ(bar(live, "Preferences")["lastReading"].get<double>(), 0.57);
+
+    // The Settings app's bar samples 300 s after it was made, at 1300 s; the
+    // home screen's every 300 s since 0, last at 1200 s.
+    ASSERT_EQ(live.post("/api/battery", R"({"current": 80, "max": 100})").first, 200);
+    ASSERT_EQ(live.post("/api/clock", R"({"advance": 299})").first, 200);
+    EXPECT_DOUBLE_EQ(bar(live, "SpringBoard")["lastReading"].get<double>(), 0.8);
+    EXPECT_DOUBLE_EQ(bar(live, "Preferences")["lastReading"].get<double>(), 0.57);
+    ASSERT_EQ(live.post("/api/clock", R"({"advance": 1})").first, 200);
+    EXPECT_DOUBLE_EQ(bar(live, "Preferences")["lastReading"].get<double>(), 0.8);
+    EXPECT_EQ(live.get("/api/state")["clock"], 1300.0);
 }
 
 TEST_F(LiveDeviceTest, TheLogShowsAFailedReadingOnceTheBatteryIsGone) {
