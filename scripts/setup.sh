@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the tests and the tools use, on
-# Debian 12 (bookworm), the release the package names below are from. Safe to
-# run again: only what is missing is installed.
+# Debian 12 (bookworm), the release the package names below are from, and the
+# browser tests' npm package. Safe to run again: only what is missing is
+# installed, and npm runs only when the lock file changed.
 set -euo pipefail
 
 packages=(
@@ -16,7 +17,11 @@ packages=(
   libcpp-httplib-dev libpng-dev
   # killall, which the settings page's respring runs
   psmisc
+  # the browser that the live device's page is tested in
+  chromium
 )
+# node and npm for the browser tests: the machine's own when it has them, else Debian's.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then packages+=(nodejs npm); fi
 
 expected=bookworm
 release=$( (. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}") || true)
@@ -33,8 +38,18 @@ for package in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all packages are installed"
-  exit 0
+else
+  echo "setup: installing ${missing[*]}"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
-echo "setup: installing ${missing[*]}"
-$sudo apt-get update
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+
+# playwright-core for the browser tests, exactly as the lock file pins it. It
+# drives the chromium above and never downloads a browser of its own.
+browser_tests="$(dirname "$0")/../tests/browser"
+stamp="$browser_tests/node_modules/.installed-lock.json"
+if ! cmp -s "$browser_tests/package-lock.json" "$stamp"; then
+  echo "setup: npm ci in tests/browser"
+  (cd "$browser_tests" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
+  cp "$browser_tests/package-lock.json" "$stamp"
+fi

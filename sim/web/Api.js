@@ -1,0 +1,73 @@
+// Requests to the device's server. A request that fails (no answer, or an
+// answer that is not 2xx) is reported to `onError` with the server's own
+// message and yields null, so a caller never has to catch.
+export class Api {
+  constructor(onError) {
+    this.onError = onError;
+  }
+
+  get(path) {
+    return this.request('GET', path);
+  }
+
+  post(path, body) {
+    return this.request('POST', path, body);
+  }
+
+  // The current screen as an image, or null.
+  async screen() {
+    const response = await this.send('GET', '/api/screen.png', undefined);
+    if (!response) return null;
+    try {
+      return await createImageBitmap(await response.blob());
+    } catch (error) {
+      this.onError(`GET /api/screen.png: not an image (${error.message})`);
+      return null;
+    }
+  }
+
+  async request(method, path, body) {
+    const response = await this.send(method, path, body);
+    if (!response) return null;
+    const text = await response.text();
+    if (!text) return {};
+    try {
+      return JSON.parse(text);
+    } catch {
+      this.onError(`${method} ${path}: the answer is not JSON`);
+      return null;
+    }
+  }
+
+  async send(method, path, body) {
+    const options = { method, cache: 'no-store' };
+    if (body !== undefined) {
+      options.headers = { 'Content-Type': 'application/json' };
+      options.body = JSON.stringify(body);
+    }
+    let response;
+    try {
+      response = await fetch(path, options);
+    } catch (error) {
+      this.onError(`${method} ${path}: no answer from the device (${error.message})`);
+      return null;
+    }
+    if (!response.ok) {
+      this.onError(`${method} ${path}: ${response.status} ${await Api.errorText(response)}`);
+      return null;
+    }
+    return response;
+  }
+
+  // The server answers errors as {"error": "..."}; anything else is shown as it came.
+  static async errorText(response) {
+    const text = await response.text().catch(() => '');
+    try {
+      const parsed = JSON.parse(text);
+      if (parsed && typeof parsed.error === 'string') return parsed.error;
+    } catch {
+      // not JSON: show the text itself
+    }
+    return text.trim() || response.statusText;
+  }
+}

@@ -1,0 +1,74 @@
+// The simulated battery: a charge slider over 0..maximum, the maximum, the
+// charging state, and the two other power supplies (none at all, or this
+// machine's own). Each change is sent when the user lets go of the control.
+export class BatteryPanel {
+  constructor(elements, api, onError, afterChange) {
+    this.elements = elements;
+    this.api = api;
+    this.onError = onError;
+    this.afterChange = afterChange;
+    const { form, charge, chargeValue, maximum, status, none, host } = elements;
+    // Enter in the maximum field sends what the panel shows.
+    form.addEventListener('submit', (event) => {
+      event.preventDefault();
+      this.sendCharge();
+    });
+    charge.addEventListener('input', () => (chargeValue.textContent = charge.value));
+    charge.addEventListener('change', () => this.sendCharge());
+    maximum.addEventListener('change', () => this.sendCharge());
+    status.addEventListener('change', () => this.sendCharge());
+    none.addEventListener('click', () => this.send({ none: true }));
+    host.addEventListener('click', () => this.send({ host: true }));
+  }
+
+  static wholeNumber(text) {
+    const value = Number(text);
+    return Number.isInteger(value) && value >= 0 ? value : null;
+  }
+
+  sendCharge() {
+    const { charge, maximum, status } = this.elements;
+    const max = BatteryPanel.wholeNumber(maximum.value);
+    const current = BatteryPanel.wholeNumber(charge.value);
+    if (max === null || max < 1 || current === null) {
+      this.onError('the battery needs a whole charge and a whole maximum above 0');
+      return;
+    }
+    charge.max = String(max);
+    this.send({ current, max, status: status.value });
+  }
+
+  async send(body) {
+    await this.api.post('/api/battery', body);
+    this.afterChange();
+  }
+
+  // `battery` as the server keeps it: {current, max, status}, {none: true} or {host: true}.
+  render(battery) {
+    const { summary, charge, chargeValue, maximum, status } = this.elements;
+    summary.textContent = BatteryPanel.describe(battery);
+    if (!battery || battery.none || battery.host) return;
+    const max = BatteryPanel.wholeNumber(battery.max);
+    const current = BatteryPanel.wholeNumber(battery.current);
+    // Leave alone a control that the user is busy with.
+    if (max !== null && document.activeElement !== maximum) {
+      maximum.value = String(max);
+      charge.max = String(Math.max(max, 1));
+    }
+    if (current !== null && document.activeElement !== charge) {
+      charge.value = String(current);
+      chargeValue.textContent = String(current);
+    }
+    if (typeof battery.status === 'string' && document.activeElement !== status) status.value = battery.status;
+  }
+
+  static describe(battery) {
+    if (!battery) return 'unknown';
+    if (battery.none) return 'no battery: the device reports no power source';
+    if (battery.host) return "this machine's battery";
+    const { current, max } = battery;
+    const percent = max > 0 ? ` (${Math.round((current / max) * 1000) / 10} %)` : '';
+    const state = typeof battery.status === 'string' ? `, ${battery.status.toLowerCase()}` : '';
+    return `${current} of ${max}${percent}${state}`;
+  }
+}

@@ -1,0 +1,88 @@
+// The page's own panels and controls against a live device: the colour page's
+// sliders under a drag, the battery and clock panels with the log, and errors.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { launchBrowser, openDevicePage } from './support/browser.mjs';
+import { LiveDevice } from './support/LiveDevice.mjs';
+import { argb, barTag, canvasRow, center, drag, eventually, findView, near, tap } from './support/screen.mjs';
+import { scrollTo, tapText } from './support/steps.mjs';
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(() => browser?.close());
+
+test('a drag on the brightness slider, past the track\'s end and back, sets the picked colour\'s brightness', async (t) => {
+  // The colour page stores only into an existing settings file.
+  const device = await LiveDevice.start({ defaults: [['enabled', '-bool', 'true']] });
+  t.after(() => device.stop());
+  const page = await openDevicePage(browser, device);
+  await tapText(page, device, 'SpringBoard', 'Settings');
+  await tapText(page, device, 'Preferences', 'Quorvel');
+  await tapText(page, device, 'Preferences', 'Bar colours');
+  const slider = await eventually(
+    async () => findView(await device.views('Preferences'), (view) => view.class === 'ColorWheelBrightnessSlider'),
+    'the brightness slider',
+  );
+  const [x, y, width, height] = slider.frame;
+  const middle = y + height / 2;
+  // From the thumb at the right end, out beyond the screen's left edge, then
+  // back to the middle of the track: the page keeps the touch while it is
+  // outside, as a finger stays on the glass.
+  await drag(page, { x: x + width - 12, y: middle }, { x: -40, y: middle }, 8);
+  await drag(page, { x: x + 12, y: middle }, { x: x + width / 2, y: middle }, 8);
+  await tap(page, center(await scrollTo(page, device, 'Set as full colour')));
+  const full = await eventually(async () => (await device.settings())?.fullColor, 'fullColor stored');
+  const brightest = Math.max(...argb(full).slice(0, 3));
+  assert.ok(Math.abs(brightest - 128) <= 16, `half brightness, got ${full}`);
+});
+
+test('the battery and clock panels drive the device, and a failed reading shows in the log', async (t) => {
+  const device = await LiveDevice.start({ defaults: [['enabled', '-bool', 'true']] });
+  t.after(() => device.stop());
+  const page = await openDevicePage(browser, device);
+  const { model } = await device.state();
+  const bar = await eventually(async () => findView(await device.views('SpringBoard'), (view) => view.tag === barTag), 'the bar');
+  const row = Math.floor((bar.frame[1] + bar.frame[3] / 2) * model.scale);
+
+  await page.click('text=+5 min');
+  await eventually(async () => (await page.locator('#clock').innerText()) === '00:05:00', 'the clock at 00:05:00');
+  await page.click('text=+1 h');
+  await eventually(async () => (await page.locator('#clock').innerText()) === '01:05:00', 'the clock at 01:05:00');
+
+  await page.click('#battery-none');
+  await eventually(async () => (await device.state()).battery?.none === true, 'no battery on the device');
+  await page.click('text=+5 min');
+  await eventually(async () => (await page.locator('#log').innerText()).includes('Error in CFArrayGetCount'), 'the failed reading in the log panel');
+  await eventually(async () => (await page.locator('#bars tr[data-process="SpringBoard"]').innerText()).includes('-1.000'), 'the reading -1 in the bar panel');
+  // No bar painted: the bar's row looks as it does beyond any bar.
+  await eventually(async () => {
+    const pixels = await canvasRow(page, row);
+    return near(pixels[4], pixels[pixels.length >> 1], 8);
+  }, 'the bar gone from the screen');
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test('errors from the server show on the page, which goes on working', async (t) => {
+  const device = await LiveDevice.start();
+  t.after(() => device.stop());
+  const page = await openDevicePage(browser, device);
+
+  // A clock move the device refuses: the server's message shows, the clock stays.
+  const { clock } = await device.state();
+  await page.fill('#advance-seconds', '1e300');
+  await page.click('#advance-form button[type="submit"]');
+  await eventually(async () => (await page.locator('#errors').innerText()).includes('/api/clock'), 'the refusal on the page');
+  assert.equal((await device.state()).clock, clock);
+  await page.click('text=+5 min');
+  await eventually(async () => (await device.state()).clock === clock + 300, 'the clock moved after the error');
+
+  // The device gone: the page says so and keeps its controls.
+  await device.stop();
+  await eventually(async () => (await page.locator('#connection').getAttribute('data-state')) === 'lost', 'the lost connection shown');
+  await page.click('#home');
+  await eventually(async () => (await page.locator('#errors').innerText()).includes('POST /api/home'), 'the failed request shown');
+  assert.deepEqual(page.pageErrors, []);
+});

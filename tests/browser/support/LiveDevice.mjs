@@ -1,0 +1,134 @@
+// A live device for one test: its own device folder, `quorvel-sim run` on a
+// free port with the manual clock, ended by its pid when the test is done (also
+// when it failed), and the folder removed.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+// The simulator under test: $QUORVEL_SIM (set by CTest), else the default build.
+export const simulator = process.env.QUORVEL_SIM || path.resolve(here, '../../../build/bin/quorvel-sim');
+
+const startTimeoutMs = 60000;
+const stopTimeoutMs = 10000;
+
+// Every device still running when this test process ends is killed, so a test
+// that throws or times out leaves nothing behind.
+const running = new Set();
+process.on('exit', () => {
+  for (const device of running) device.kill('SIGKILL');
+});
+
+export class LiveDevice {
+  // Makes a fresh device (setup runs `quorvel-sim` verbs on it before it goes
+  // live) and starts it; resolves once it printed its address.
+  static async start({ battery = { current: 57, max: 100 }, defaults = [], model, clock = 'manual' } = {}) {
+    const folder = mkdtempSync(path.join(tmpdir(), 'quorvel-browser-'));
+    const device = new LiveDevice(folder);
+    try {
+      device.sim('init');
+      device.sim('battery', '--current', String(battery.current), '--max', String(battery.max));
+      for (const setting of defaults) device.sim('defaults', 'write', ...setting);
+      const args = ['run', '--device', folder, '--port', '0', '--clock', clock];
+      if (model) args.push('--model', model);
+      await device.launch(args);
+    } catch (error) {
+      await device.stop();
+      throw error;
+    }
+    return device;
+  }
+
+  constructor(folder) {
+    this.folder = folder;
+    this.child = null;
+    this.url = null;
+    this.output = '';
+  }
+
+  sim(...args) {
+    return execFileSync(simulator, [...args, '--device', this.folder], { encoding: 'utf8' });
+  }
+
+  launch(args) {
+    const child = spawn(simulator, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    this.child = child;
+    running.add(this);
+    child.stdout.setEncoding('utf8');
+    child.stderr.setEncoding('utf8');
+    child.stderr.on('data', (text) => (this.output += text));
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no address within ${startTimeoutMs} ms:\n${this.output}`)), startTimeoutMs);
+      let pending = '';
+      child.stdout.on('data', (text) => {
+        this.output += text;
+        pending += text;
+        const match = /^(http:\/\/127\.0\.0\.1:\d+\/)$/m.exec(pending);
+        if (match && !this.url) {
+          this.url = match[1];
+          clearTimeout(timer);
+          resolve();
+        }
+      });
+      child.on('error', (error) => {
+        clearTimeout(timer);
+        reject(error);
+      });
+      child.on('exit', (code, signal) => {
+        running.delete(this);
+        clearTimeout(timer);
+        if (!this.url) reject(new Error(`quorvel-sim run ended (${signal ?? code}) before it printed its address:\n${this.output}`));
+      });
+    });
+  }
+
+  kill(signal) {
+    if (this.child && this.child.exitCode === null && this.child.signalCode === null) {
+      try {
+        process.kill(this.child.pid, signal);
+      } catch {
+        // already gone
+      }
+    }
+  }
+
+  // Ends the device as Ctrl-C would, by its pid; SIGKILL if it does not end in
+  // time. Resolves with how it ended.
+  async stop() {
+    let ending = { code: null, signal: null };
+    const child = this.child;
+    if (child && child.exitCode === null && child.signalCode === null) {
+      const ended = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+      this.kill('SIGINT');
+      const timer = setTimeout(() => this.kill('SIGKILL'), stopTimeoutMs);
+      ending = await ended;
+      clearTimeout(timer);
+    } else if (child) {
+      ending = { code: child.exitCode, signal: child.signalCode };
+    }
+    running.delete(this);
+    rmSync(this.folder, { recursive: true, force: true });
+    return ending;
+  }
+
+  async get(route) {
+    const response = await fetch(new URL(route, this.url));
+    if (!response.ok) throw new Error(`GET ${route}: ${response.status} ${await response.text()}`);
+    return response.json();
+  }
+
+  state() {
+    return this.get('/api/state');
+  }
+
+  views(processName) {
+    return this.get(`/api/views?process=${encodeURIComponent(processName)}`);
+  }
+
+  settings() {
+    return this.get('/api/settings');
+  }
+}
