@@ -69,7 +69,7 @@ const refreshState = coalesced(async () => {
   if (state.model) byId('model').textContent = `${state.model.width}×${state.model.height} pt @${state.model.scale}x`;
   byId('foreground').textContent = state.foreground ? `front: ${state.foreground}` : 'front: –';
   processes.render(state.processes, state.foreground);
-  clock.render(state.clock);
+  clock.render(state.clock, state.clockMode);
   battery.render(state.battery);
   lastProcesses = state.processes;
   refreshBars();
@@ -130,11 +130,20 @@ byId('home').addEventListener('click', async () => {
 });
 byId('log-clear').addEventListener('click', () => log.clear());
 
+// Log lines carry their event's sequence number: the lines loaded at start and
+// the stream's replay after a reconnect overlap, and each is shown once.
+let lastLogLine = 0;
+function addLogLine(sequence, line) {
+  if (Number.isFinite(sequence)) {
+    if (sequence <= lastLogLine) return;
+    lastLogLine = sequence;
+  }
+  log.add(line);
+}
+
 async function loadLog() {
-  const lines = await api.get('/api/log');
-  log.clear();
-  const list = Array.isArray(lines) ? lines : Array.isArray(lines?.lines) ? lines.lines : [];
-  for (const line of list) log.add(line);
+  const answer = await api.get('/api/log');
+  for (const line of Array.isArray(answer?.lines) ? answer.lines : []) addLogLine(Number(line.sequence), line);
 }
 
 function connect() {
@@ -154,7 +163,6 @@ function connect() {
     refreshState();
     refreshSettings();
     screen.changed();
-    loadLog();
   });
   events.addEventListener('error', () => {
     connection.dataset.state = 'lost';
@@ -169,8 +177,9 @@ function connect() {
     refreshState();
     refreshSettings();
   });
-  events.addEventListener('log', (event) => log.add(parse(event)));
-  events.addEventListener('state', refreshState);
+  events.addEventListener('log', (event) => addLogLine(Number(event.lastEventId), parse(event)));
+  for (const type of ['foreground', 'clock', 'battery']) events.addEventListener(type, refreshState);
 }
 
-connect();
+// The log so far first, so the stream's lines follow it in order.
+loadLog().then(connect);
