@@ -43,9 +43,7 @@ test('a user turns the bar on, picks a gradient, resprings, and the home screen 
   await tap(page, center(await scrollTo(page, device, 'Set as full colour')));
   const fullColor = await eventually(async () => (await device.settings())?.fullColor, 'fullColor stored');
 
-  await scrollTo(page, device, 'Pick a colour');
-  const wheelAgain = findView(await device.views('Preferences'), (view) => view.class === 'ColorWheelView');
-  const again = center(wheelAgain);
+  const again = center(await scrollTo(page, device, (view) => view.class === 'ColorWheelView'));
   await drag(page, again, { x: again.x - radius * 0.6, y: again.y + radius * 0.6 });
   await tap(page, center(await scrollTo(page, device, 'Set as empty colour')));
   const emptyColor = await eventually(async () => (await device.settings())?.emptyColor, 'emptyColor stored');

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The main job: sets up the machine, builds what the simulated device runs, makes
+# a fresh device (quorvel-sim's default one) with the battery at 57 % and the bar
+# turned on in the Settings app, and runs it live. Open the address it prints in
+# a browser; Ctrl-C ends the device and every process it started.
+#
+#   scripts/live.sh [--port P] [--model small|large] [--clock real|manual]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/lib/stages.sh
+
+stages_begin 4
+install_packages
+build_device_targets
+
+stage "making a fresh device with the battery at 57 % and the bar turned on in the Settings app"
+sim=build/bin/quorvel-sim
+$sim init --fresh
+$sim battery --current 57 --max 100
+$sim settings open Quorvel toggle enabled
+
+stage "starting the device"
+echo "Open the address below in a browser. Ctrl-C ends the device."
+exec $sim run "$@"
