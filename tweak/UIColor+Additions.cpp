@@ -32,10 +32,13 @@ uint32_t byteOf(CGFloat component) {
 
 CGFloat componentOf(uint32_t value, int shift) { return ((value >> shift) & 0xff) / 255.0; }
 
+// The scanner lives on the stack over the caller's text: reading a colour text
+// allocates nothing.
 std::optional<uint32_t> scanHex(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
+    NSScanner scanner(*text);
     unsigned value = 0;
-    if (!NSScanner::scannerWithString(*text)->scanHexInt(&value)) return std::nullopt;
+    if (!scanner.scanHexInt(&value)) return std::nullopt;
     return value;
 }
 

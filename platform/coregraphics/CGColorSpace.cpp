@@ -2,20 +2,23 @@
 
 struct CGColorSpace {
     CGColorSpaceModel model;
-    long retainCount = 1;
 };
 
-CGColorSpaceRef CGColorSpaceCreateDeviceRGB() { return new CGColorSpace{CGColorSpaceModel::rgb}; }
-CGColorSpaceRef CGColorSpaceCreateDeviceGray() { return new CGColorSpace{CGColorSpaceModel::monochrome}; }
+namespace {
 
-CGColorSpaceRef CGColorSpaceRetain(CGColorSpaceRef space) {
-    if (space) ++space->retainCount;
-    return space;
-}
+// The device spaces are made once and shared by every colour and gradient of the
+// process; they live until it ends, so retaining and releasing them counts nothing.
+CGColorSpace deviceRGB{CGColorSpaceModel::rgb};
+CGColorSpace deviceGray{CGColorSpaceModel::monochrome};
 
-void CGColorSpaceRelease(CGColorSpaceRef space) {
-    if (space && --space->retainCount == 0) delete space;
-}
+}  // namespace
+
+CGColorSpaceRef CGColorSpaceCreateDeviceRGB() { return &deviceRGB; }
+CGColorSpaceRef CGColorSpaceCreateDeviceGray() { return &deviceGray; }
+
+CGColorSpaceRef CGColorSpaceRetain(CGColorSpaceRef space) { return space; }
+
+void CGColorSpaceRelease(CGColorSpaceRef space) {}
 
 CGColorSpaceModel CGColorSpaceGetModel(CGColorSpaceRef space) { return space->model; }
 

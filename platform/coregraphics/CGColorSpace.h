@@ -1,6 +1,7 @@
 #pragma once
-// Colour spaces: device RGB (3 colour components) and device grey (1).
-// Create functions give a reference owned by the caller.
+// Colour spaces: device RGB (3 colour components) and device grey (1). Each is
+// one object shared by the whole process: Create gives a reference that the
+// caller releases as usual, but neither retaining nor releasing ever frees it.
 
 #include <cstddef>
 

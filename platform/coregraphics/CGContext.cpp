@@ -81,6 +81,35 @@ void addBand(cairo_t* cr, CGPoint start, double ax, double ay, double lo, double
     cairo_close_path(cr);
 }
 
+// Whether a gradient along the device axis from (sx, sy) to (ex, ey) paints
+// every pixel that the clip touches. Cairo samples a gradient at pixel centres
+// and leaves a centre beyond an end that is not carried on unpainted; the axis
+// position of the centres is linear, so the corner pixels of the clip's extents
+// decide. A centre within a fixed-point step of an end counts as beyond it.
+bool paintsEveryPixelOfTheClip(cairo_t* cr, double sx, double sy, double ex, double ey, bool before, bool after) {
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (auto [x, y] : {std::pair{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}) {
+        cairo_user_to_device(cr, &x, &y);
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    if (!finite({left, top, right, bottom})) return false;
+    left = std::floor(left) + 0.5, right = std::ceil(right) - 0.5;
+    top = std::floor(top) + 0.5, bottom = std::ceil(bottom) - 0.5;
+    if (left > right || top > bottom) return true;  // no pixel at all
+
+    const double ax = ex - sx, ay = ey - sy;
+    const double length = std::hypot(ax, ay);
+    const double margin = deviceResolution / length;
+    for (auto [x, y] : {std::pair{left, top}, {right, top}, {right, bottom}, {left, bottom}}) {
+        const double t = ((x - sx) * ax + (y - sy) * ay) / (length * length);
+        if ((!before && t < margin) || (!after && t > 1 - margin) || !std::isfinite(t)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CGContextRef CGCairoContextCreate(cairo_t* cr) {
@@ -186,11 +215,28 @@ void CGContextDrawLinearGradient(CGContextRef context, CGGradientRef gradient, C
     // An axis without a length has no direction to vary along.
     if (std::hypot(dex - dsx, dey - dsy) < deviceResolution) return;
 
-    // Where the clip lies along the axis (t, 0 at start, 1 at end) and across it
-    // (s, in the same units).
     const double ax = end.x - start.x, ay = end.y - start.y;
     const double length2 = ax * ax + ay * ay;
     if (!(length2 > 0) || !std::isfinite(length2)) return;
+
+    const bool before = options & kCGGradientDrawsBeforeStartLocation;
+    const bool after = options & kCGGradientDrawsAfterEndLocation;
+    double solid[4];
+    if (CGGradientGetSolidCairoRGBA(gradient, solid) &&
+        paintsEveryPixelOfTheClip(cr, dsx, dsy, dex, dey, before, after)) {
+        // One colour wherever the gradient paints, and it paints every pixel
+        // the clip touches: a solid fill gives the same pixels, many times
+        // faster. Cairo's source is put back as it was.
+        cairo_pattern_t* source = cairo_pattern_reference(cairo_get_source(cr));
+        cairo_set_source_rgba(cr, solid[0], solid[1], solid[2], solid[3]);
+        cairo_paint(cr);
+        cairo_set_source(cr, source);
+        cairo_pattern_destroy(source);
+        return;
+    }
+
+    // Where the clip lies along the axis (t, 0 at start, 1 at end) and across it
+    // (s, in the same units).
     double x1, y1, x2, y2;
     cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
     double tmin = INFINITY, tmax = -INFINITY, smin = INFINITY, smax = -INFINITY;
@@ -204,8 +250,6 @@ void CGContextDrawLinearGradient(CGContextRef context, CGGradientRef gradient, C
 
     cairo_pattern_t* pattern = CGGradientCreateCairoPattern(gradient, start, end);
     if (!pattern) return;
-    const bool before = options & kCGGradientDrawsBeforeStartLocation;
-    const bool after = options & kCGGradientDrawsAfterEndLocation;
     cairo_save(cr);
     if (before && after) {
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);

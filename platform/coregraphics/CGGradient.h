@@ -34,3 +34,10 @@ void CGGradientRelease(CGGradientRef gradient);
 // cannot be painted (see CGColorGetCairoRGBA; locations must be finite). The
 // caller destroys it.
 cairo_pattern_t* CGGradientCreateCairoPattern(CGGradientRef gradient, CGPoint start, CGPoint end);
+// The stand-in's own bridge to Cairo: the one colour that every stop paints
+// (see CGColorGetCairoRGBA) when the stops also span the whole axis, so the
+// gradient has that colour everywhere from 0 to 1, and when Cairo paints that
+// colour as a solid fill to exactly the pixels of the gradient. False when the
+// stops differ, one cannot be painted, they leave part of the axis to padding,
+// or the solid fill would round the colour differently.
+bool CGGradientGetSolidCairoRGBA(CGGradientRef gradient, double rgba[4]);

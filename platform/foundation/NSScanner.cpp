@@ -7,7 +7,8 @@ OBJC_IMPLEMENTATION(NSScanner, NSObject)
 
 std::shared_ptr<NSScanner> NSScanner::scannerWithString(std::string_view text) {
     auto scanner = NSScanner::alloc();
-    scanner->text_ = text;
+    scanner->copy_ = text;
+    scanner->text_ = scanner->copy_;
     return scanner;
 }
 

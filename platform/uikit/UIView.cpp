@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "uikit/UIGraphics.h"
 
@@ -37,6 +38,7 @@ void UIView::addSubview(std::shared_ptr<UIView> view) {
     view->removeFromSuperview();
     view->superview_ = this;
     subviews_.push_back(std::move(view));
+    ++subviewChanges_;
     setNeedsLayout();
 }
 
@@ -50,16 +52,21 @@ void UIView::removeFromSuperview() {
     if (it == parent->subviews_.end()) return;
     std::shared_ptr<UIView> self = *it;
     parent->subviews_.erase(it);
+    ++parent->subviewChanges_;
 }
 
 void UIView::sendSubviewToBack(UIView* view) {
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [view](const auto& child) { return child.get() == view; });
-    if (it != subviews_.end()) std::rotate(subviews_.begin(), it, it + 1);
+    if (it == subviews_.end()) return;
+    std::rotate(subviews_.begin(), it, it + 1);
+    ++subviewChanges_;
 }
 
 void UIView::bringSubviewToFront(UIView* view) {
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [view](const auto& child) { return child.get() == view; });
-    if (it != subviews_.end()) std::rotate(it, it + 1, subviews_.end());
+    if (it == subviews_.end()) return;
+    std::rotate(it, it + 1, subviews_.end());
+    ++subviewChanges_;
 }
 
 UIView* UIView::viewWithTag(NSInteger tag) {
@@ -117,9 +124,28 @@ void UIView::layoutIfNeeded() {
         needsLayout_ = false;
         objc_msgSend<void>(this, "layoutSubviews");
     }
-    // Copy: a layout pass may add or remove subviews.
-    auto children = subviews_;
-    for (const auto& child : children) child->layoutIfNeeded();
+    // The list is walked in place, without a copy. A child's layout may add,
+    // remove or reorder this view's subviews, itself among them: the child is
+    // held while it lays out, the subviews present when the walk starts are
+    // marked, and after a change the walk starts over, skipping those no longer
+    // marked. So every subview present at the start and still there when its
+    // turn comes is laid out exactly once; one added meanwhile waits for the
+    // next pass, as it would have with a copy.
+    static std::uint64_t walks = 0;
+    const std::uint64_t walk = ++walks;
+    for (const auto& child : subviews_) child->pendingLayoutWalk_ = walk;
+    std::size_t next = 0;
+    while (next < subviews_.size()) {
+        if (subviews_[next]->pendingLayoutWalk_ != walk) {
+            ++next;
+            continue;
+        }
+        const std::shared_ptr<UIView> child = subviews_[next];
+        child->pendingLayoutWalk_ = 0;
+        const unsigned changes = subviewChanges_;
+        child->layoutIfNeeded();
+        next = subviewChanges_ == changes ? next + 1 : 0;
+    }
 }
 
 void UIView::setNeedsDisplay() {

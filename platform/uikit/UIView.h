@@ -1,6 +1,7 @@
 #pragma once
 #include <cairo.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -95,7 +96,8 @@ public:
     UIView* viewWithTag(NSInteger tag);
 
     // Lays out this view and then its subviews, each through a "layoutSubviews"
-    // message, where a layout was asked for.
+    // message, where a layout was asked for. The subviews are walked in place,
+    // without a copy; a layout that changes the list is safe (see the source).
     void setNeedsLayout() { needsLayout_ = true; }
     bool needsLayout() const { return needsLayout_; }
     void layoutIfNeeded();
@@ -141,6 +143,8 @@ private:
     bool userInteractionEnabled_ = true;
     UIView* superview_ = nullptr;
     std::vector<std::shared_ptr<UIView>> subviews_;
+    unsigned subviewChanges_ = 0;  // counts additions, removals and moves in subviews_
+    std::uint64_t pendingLayoutWalk_ = 0;  // the superview's layout walk that has yet to reach this view
     bool needsLayout_ = true;
     bool needsDisplay_ = true;  // a new view is drawn when it is first shown
     unsigned displayRequests_ = 0;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Canvas.h"
@@ -111,3 +116,171 @@ TEST(CGGradient, PlacesColoursAtTheirLocationsOrEvenly) {
         }
     }
 }
+
+namespace {
+
+// Two images of one size, each at the same scale: one drawn through the
+// context, one painted with Cairo directly, compared byte for byte.
+class ImagePair {
+public:
+    ImagePair(int width, int height, double scale)
+        : drawn_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
+          painted_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {
+        cairo_t* cr = cairo_create(drawn_);
+        context_ = CGCairoContextCreate(cr);
+        cairo_destroy(cr);
+        CGContextScaleCTM(context_, scale, scale);
+        cr_ = cairo_create(painted_);
+        cairo_scale(cr_, scale, scale);
+    }
+    ~ImagePair() {
+        CGContextRelease(context_);
+        cairo_destroy(cr_);
+        cairo_surface_destroy(drawn_);
+        cairo_surface_destroy(painted_);
+    }
+    ImagePair(const ImagePair&) = delete;
+    ImagePair& operator=(const ImagePair&) = delete;
+
+    CGContextRef context() const { return context_; }
+    cairo_t* cairo() const { return cr_; }
+
+    // The first pixel where the two differ, as "x, y: drawn vs painted"
+    // (premultiplied ARGB); none when they are the same.
+    std::optional<std::string> firstDifference() const {
+        cairo_surface_flush(drawn_);
+        cairo_surface_flush(painted_);
+        const int stride = cairo_image_surface_get_stride(drawn_);
+        const auto* a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(drawn_));
+        const auto* b = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(painted_));
+        for (int y = 0; y < cairo_image_surface_get_height(drawn_); ++y)
+            for (int x = 0; x < cairo_image_surface_get_width(drawn_); ++x)
+                if (const uint32_t p = a[y * stride / 4 + x], q = b[y * stride / 4 + x]; p != q) {
+                    char text[64];
+                    std::snprintf(text, sizeof text, "%d, %d: %08x vs %08x", x, y, p, q);
+                    return text;
+                }
+        return std::nullopt;
+    }
+
+private:
+    cairo_surface_t* drawn_;
+    cairo_surface_t* painted_;
+    CGContextRef context_ = nullptr;
+    cairo_t* cr_ = nullptr;
+};
+
+struct OneColourCase {
+    const char* name;
+    int width, height;
+    double scale;
+    CGRect clip;  // in points, within the image
+    CGPoint start, end;
+    CGGradientDrawingOptions options;
+    double r, g, b, a;
+    bool overBackground = false;  // both images start filled with a translucent colour
+};
+
+// What a one-colour gradient paints, painted with a Cairo gradient as any
+// gradient is: the reference for the solid fill that replaces it.
+void paintWithCairoGradient(cairo_t* cr, const OneColourCase& c) {
+    cairo_save(cr);
+    cairo_rectangle(cr, c.clip.origin.x, c.clip.origin.y, c.clip.size.width, c.clip.size.height);
+    cairo_clip(cr);
+    cairo_pattern_t* pattern = cairo_pattern_create_linear(c.start.x, c.start.y, c.end.x, c.end.y);
+    cairo_pattern_add_color_stop_rgba(pattern, 0, c.r, c.g, c.b, c.a);
+    cairo_pattern_add_color_stop_rgba(pattern, 1, c.r, c.g, c.b, c.a);
+    cairo_pattern_set_extend(pattern, c.options ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    cairo_set_source(cr, pattern);
+    cairo_paint(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr);
+}
+
+class OneColourGradientTest : public ::testing::TestWithParam<OneColourCase> {};
+
+// A gradient whose stops all have one colour is painted as a solid fill where
+// it can be; the pixels stay exactly those of the gradient, also where the
+// clip's edge or the axis's ends cut pixels.
+TEST_P(OneColourGradientTest, PaintsTheSamePixelsAsTheGradient) {
+    const OneColourCase& c = GetParam();
+    ImagePair images(c.width, c.height, c.scale);
+    ColorHolder color = rgbColor(c.r, c.g, c.b, c.a);
+    GradientHolder gradient = makeGradient([&] {
+        std::vector<ColorHolder> colors;
+        colors.push_back(ColorHolder(CGColorRetain(color.get())));
+        colors.push_back(ColorHolder(CGColorRetain(color.get())));
+        return colors;
+    }());
+
+    if (c.overBackground)
+        for (cairo_t* cr : {CGContextGetCairo(images.context()), images.cairo()}) {
+            cairo_set_source_rgba(cr, 0.1, 0.7, 0.3, 0.6);
+            cairo_paint(cr);
+        }
+    CGContextSaveGState(images.context());
+    CGContextClipToRect(images.context(), c.clip);
+    CGContextDrawLinearGradient(images.context(), gradient.get(), c.start, c.end, c.options);
+    CGContextRestoreGState(images.context());
+    paintWithCairoGradient(images.cairo(), c);
+
+    EXPECT_EQ(images.firstDifference(), std::nullopt);
+}
+
+constexpr CGGradientDrawingOptions bothEnds = kCGGradientDrawsBeforeStartLocation | kCGGradientDrawsAfterEndLocation;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneColourGradientTest,
+    ::testing::Values(
+        // The level bar: 390 x 2 points at scale 3, the axis from the right edge to the left.
+        OneColourCase{"bar_blue", 1170, 6, 3, CGRectMake(0, 0, 390 * 0.57, 2), {390, 1}, {0, 1}, 0, 0, 0, 1, 1},
+        OneColourCase{"bar_orange", 1170, 6, 3, CGRectMake(0, 0, 390 * 0.07, 2), {390, 1}, {0, 1}, 0, 1, 0.5, 0, 1},
+        OneColourCase{"bar_full", 1170, 6, 3, CGRectMake(0, 0, 390, 2), {390, 1}, {0, 1}, 0, 0, 1, 0, 1},
+        OneColourCase{"bar_a_sliver", 1170, 6, 3, CGRectMake(0, 0, 0.1, 2), {390, 1}, {0, 1}, 0, 1, 0, 0, 1},
+        OneColourCase{"bar_over_a_background", 1170, 6, 3, CGRectMake(0, 0, 390 * 0.33, 2), {390, 1}, {0, 1}, 0, 1,
+                      0.5, 0, 1, true},
+        OneColourCase{"translucent_over_a_background", 200, 8, 1, CGRectMake(0, 0, 77.7, 8), {200, 4}, {0, 4}, 0, 1,
+                      0, 0, 0.5, true},
+        OneColourCase{"translucent", 200, 8, 1, CGRectMake(0, 0, 123.4, 8), {200, 4}, {0, 4}, 0, 0.2, 0.4, 0.6, 0.5},
+        OneColourCase{"fractional_clip_left_to_right", 100, 10, 1, CGRectMake(10.3, 0.5, 50.6, 9), {0, 5}, {100, 5}, 0,
+                      0.9, 0.1, 0.3, 0.8},
+        OneColourCase{"scale_2", 200, 20, 2, CGRectMake(0, 0, 33.33, 10), {100, 5}, {0, 5}, 0, 1, 0.5, 0.25, 0.75},
+        OneColourCase{"vertical", 10, 100, 1, CGRectMake(0, 20.5, 10, 30), {5, 0}, {5, 100}, 0, 0, 0.5, 1, 1},
+        OneColourCase{"diagonal", 100, 100, 1, CGRectMake(30, 30, 20, 20), {0, 0}, {100, 100}, 0, 1, 1, 0, 1},
+        // Where the gradient leaves pixels of the clip unpainted, it is painted as a gradient.
+        OneColourCase{"axis_inside_the_clip", 100, 10, 1, CGRectMake(0, 0, 100, 10), {20, 5}, {80, 5}, 0, 0, 1, 0, 1},
+        OneColourCase{"end_within_a_pixel_of_the_clip_edge", 100, 10, 1, CGRectMake(0, 0, 60.3, 10), {0, 5},
+                      {60.3, 5}, 0, 1, 0, 0, 1},
+        OneColourCase{"both_ends_carried_on", 100, 10, 1, CGRectMake(0, 0, 100, 10), {20, 5}, {80, 5}, bothEnds, 0,
+                      0, 1, 0.6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CGGradient, OfOneColourSpanningTheAxisIsSolid) {
+    struct Case {
+        const char* name;
+        std::vector<std::array<CGFloat, 4>> colors;
+        std::vector<CGFloat> locations;
+        bool solid;
+    };
+    const Case cases[] = {
+        {"opaque red", {{1, 0, 0, 1}, {1, 0, 0, 1}}, {0, 1}, true},
+        {"the built-in orange", {{1, 0.5, 0, 1}, {1, 0.5, 0, 1}}, {0, 1}, true},
+        {"a colour from hex text",
+         {{0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, 1}, {0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, 1}},
+         {0, 1},
+         true},
+        {"three stops", {{0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}}, {0, 0.5, 1}, true},
+        {"two colours", {{1, 0, 0, 1}, {0, 1, 0, 1}}, {0, 1}, false},
+        {"stops not reaching the end", {{1, 0, 0, 1}, {1, 0, 0, 1}}, {0, 0.5}, false},
+        {"a colour that cannot be painted", {{NAN, 0, 0, 1}, {NAN, 0, 0, 1}}, {0, 1}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<ColorHolder> colors;
+        for (const auto& [r, g, b, a] : c.colors) colors.push_back(rgbColor(r, g, b, a));
+        GradientHolder gradient = makeGradient(std::move(colors), c.locations.data());
+        double rgba[4];
+        EXPECT_EQ(CGGradientGetSolidCairoRGBA(gradient.get(), rgba), c.solid) << c.name;
+    }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "foundation/NSLog.h"
 #include "foundation/NSNumber.h"
@@ -20,11 +21,18 @@ struct ScanCase {
 
 class ScanHexIntTest : public ::testing::TestWithParam<ScanCase> {};
 
+// The same whether the scanner keeps its own copy or reads the caller's text.
 TEST_P(ScanHexIntTest, ReadsALeadingHexadecimalNumber) {
     unsigned value = 12345;
-    auto scanner = NSScanner::scannerWithString(GetParam().text);
+    auto scanner = NSScanner::scannerWithString(std::string(GetParam().text));
     EXPECT_EQ(scanner->scanHexInt(&value), GetParam().found);
     EXPECT_EQ(value, GetParam().found ? GetParam().value : 12345u);
+
+    unsigned viewed = 12345;
+    NSScanner onTheStack(GetParam().text);
+    EXPECT_EQ(onTheStack.scanHexInt(&viewed), GetParam().found);
+    EXPECT_EQ(viewed, value);
+    EXPECT_EQ(onTheStack.scanLocation(), scanner->scanLocation());
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ScanHexIntTest,
