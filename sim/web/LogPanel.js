@@ -18,13 +18,17 @@ export class LogPanel {
     if (typeof line === 'string') {
       item.textContent = line;
     } else {
+      const process = line.process ?? '';
+      const name = line.pid ? `${process}[${line.pid}]` : process;
+      let text = String(line.text ?? '');
+      // NSLog's lines name their process themselves; the name is shown once, in colour.
+      if (name && text.startsWith(name)) text = text.slice(name.length).trimStart();
       const source = document.createElement('span');
       source.className = 'source';
-      const process = line.process ?? '';
-      source.textContent = line.pid ? `${process}[${line.pid}]` : process;
-      const text = document.createElement('span');
-      text.textContent = String(line.text ?? line.line ?? line.message ?? '');
-      item.append(source, text);
+      source.textContent = name;
+      const message = document.createElement('span');
+      message.textContent = text;
+      item.append(source, message);
     }
     this.list.append(item);
     while (this.list.children.length > LogPanel.kept) this.list.firstElementChild.remove();

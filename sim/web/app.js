@@ -31,16 +31,13 @@ function coalesced(work) {
   };
 }
 
-// Runs `work` once, `delayMs` after the first of a burst of calls: the panels
-// that follow the screen need no refresh for every frame of a drag.
+// Runs `work` once a burst of calls has been over for `delayMs`: the panels
+// that follow the screen wait while a drag goes on, and leave the device to it.
 function settled(work, delayMs) {
   let timer = null;
   return function run() {
-    if (timer !== null) return;
-    timer = setTimeout(() => {
-      timer = null;
-      work();
-    }, delayMs);
+    clearTimeout(timer);
+    timer = setTimeout(work, delayMs);
   };
 }
 

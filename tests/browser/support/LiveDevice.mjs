@@ -2,7 +2,7 @@
 // free port with the manual clock, ended by its pid when the test is done (also
 // when it failed), and the folder removed.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -12,6 +12,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 // The simulator under test: $QUORVEL_SIM (set by CTest), else the default build.
 export const simulator = process.env.QUORVEL_SIM || path.resolve(here, '../../../build/bin/quorvel-sim');
 
+const setpriv = '/usr/bin/setpriv';
 const startTimeoutMs = 60000;
 const stopTimeoutMs = 10000;
 
@@ -54,7 +55,12 @@ export class LiveDevice {
   }
 
   launch(args) {
-    const child = spawn(simulator, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    // Through setpriv, the device gets SIGKILL should this test process die
+    // without its exit handler (a runner's timeout), and its own processes
+    // follow it.
+    const child = existsSync(setpriv)
+      ? spawn(setpriv, ['--pdeathsig', 'KILL', '--', simulator, ...args], { stdio: ['ignore', 'pipe', 'pipe'] })
+      : spawn(simulator, args, { stdio: ['ignore', 'pipe', 'pipe'] });
     this.child = child;
     running.add(this);
     child.stdout.setEncoding('utf8');
