@@ -74,6 +74,7 @@ const browser = await launchBrowser();
 try {
   await idleCpu(device, 'with no page open');
   const page = await openDevicePage(browser, device);
+  await page.evaluate(() => performance.setResourceTimingBufferSize(100000));
   await idleCpu(device, 'with the page open');
 
   await tapText(page, device, 'SpringBoard', 'Settings');
@@ -93,6 +94,13 @@ try {
   const measured = latencies.slice(-taps);
   console.log(`touch to frame: median ${median(measured).toFixed(1)} ms over ${measured.length} taps ` +
     `(min ${Math.min(...measured).toFixed(1)}, max ${Math.max(...measured).toFixed(1)})`);
+  // Where the time goes, from the browser's own timing of each request.
+  const requests = await page.evaluate(() =>
+    performance.getEntriesByType('resource').map((entry) => ({ name: entry.name, duration: entry.duration })));
+  for (const route of ['/api/touch', '/api/screen.png']) {
+    const durations = requests.filter((entry) => new URL(entry.name).pathname === route).map((entry) => entry.duration);
+    if (durations.length) console.log(`  ${route}: median ${median(durations).toFixed(1)} ms over ${durations.length} requests`);
+  }
 } finally {
   await browser.close();
   await device.stop();
