@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "QuorvelSettingsFile.h"
 #include "foundation/NSLog.h"
 #include "substrate/InjectionLoader.h"
+#include "support/Command.h"
 #include "support/TemporaryDevice.h"
 #include "uikit/UIStatusBar.h"
 
@@ -69,6 +73,26 @@ TEST_F(InjectionTest, ALibraryThatCannotBeLoadedIsReported) {
     ASSERT_EQ(report.errors.size(), 1u);
     EXPECT_NE(report.errors[0].find("Broken.dylib"), std::string::npos);
     EXPECT_EQ(report.loaded.size(), 1u);
+}
+
+// Everything else reaches a host through the runtime (classes by name, the
+// status bar hook); the colour category is what the settings bundle finds by
+// name at load. The C++ library's own shared-pointer type names, which its
+// headers mark visible, are the only other names.
+TEST(TweakLibraryTest, ExportsOnlyTheColourCategory) {
+    auto symbols = runCommand({"/usr/bin/nm", "-DC", "--defined-only", QUORVEL_TWEAK_LIBRARY});
+    ASSERT_EQ(symbols.exitCode, 0) << symbols.err;
+    std::istringstream lines(symbols.out);
+    int category = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string name = line.substr(line.find(' ', line.find(' ') + 1) + 1);
+        if (name.starts_with("add_")) {
+            ++category;
+            continue;
+        }
+        EXPECT_NE(name.find("std::"), std::string::npos) << "exported: " << name;
+    }
+    EXPECT_GE(category, 2) << "add_colorWithRGBAHexString and add_RGBAHexString at least";
 }
 
 }  // namespace
