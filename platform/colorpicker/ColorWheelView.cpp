@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
+#include "objc/ProgrammerError.h"
 #include "uikit/UIDrawing.h"
 #include "uikit/UIGraphics.h"
 #include "uikit/UITouch.h"
@@ -20,9 +20,9 @@ constexpr int maximumWheelPixels = 2048;
 
 void requireSquare(CGRect frame) {
     if (frame.size.width == frame.size.height) return;
-    std::fprintf(stderr, "ColorWheelView: the frame must be square (width equal to height), not %g x %g\n",
-                 frame.size.width, frame.size.height);
-    std::abort();
+    char what[96];
+    std::snprintf(what, sizeof what, "the frame must be square, not %g x %g", frame.size.width, frame.size.height);
+    programmerError("ColorWheelView", what, "give the wheel a frame of equal width and height");
 }
 
 struct RGB {

@@ -1,9 +1,9 @@
 #include "objc/runtime.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "objc/NSObject.h"
+#include "objc/ProgrammerError.h"
 
 namespace {
 
@@ -70,16 +70,24 @@ Class object_getClass(const NSObject* object) { return object ? object->isa() : 
 
 namespace objc {
 
+namespace {
+
+std::string methodName(id self, SEL sel) {
+    return std::string("-[") + class_getName(object_getClass(self)) + " " + sel + "]";
+}
+
+}  // namespace
+
 void unrecognizedSelector(id self, SEL sel) {
-    std::fprintf(stderr, "-[%s %s]: unrecognized selector sent to instance %p\n",
-                 class_getName(object_getClass(self)), sel, static_cast<void*>(self));
-    std::abort();
+    char instance[48];
+    std::snprintf(instance, sizeof instance, "unrecognized selector sent to instance %p", static_cast<void*>(self));
+    programmerError(methodName(self, sel), instance,
+                    "add the method to the class's table (OBJC_IMPLEMENTATION) or send a selector the class answers");
 }
 
 void signatureMismatch(id self, SEL sel) {
-    std::fprintf(stderr, "-[%s %s]: sent with argument types that differ from the method's\n",
-                 class_getName(object_getClass(self)), sel);
-    std::abort();
+    programmerError(methodName(self, sel), "sent with argument types that differ from the method's",
+                    "send it with the types the method was registered with");
 }
 
 }  // namespace objc

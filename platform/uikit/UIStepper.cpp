@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "foundation/NSRunLoop.h"
+#include "objc/ProgrammerError.h"
 #include "uikit/UIDrawing.h"
 #include "uikit/UIGraphics.h"
 #include "uikit/UITouch.h"
@@ -24,11 +24,6 @@ std::string describe(double value) {
     return text;
 }
 
-[[noreturn]] void programmerError(const std::string& message) {
-    std::fprintf(stderr, "UIStepper: %s\n", message.c_str());
-    std::abort();
-}
-
 }  // namespace
 
 UIStepper::~UIStepper() { stopAutorepeat(); }
@@ -44,8 +39,10 @@ void UIStepper::setValue(double value) {
 
 void UIStepper::setMinimumValue(double minimum) {
     if (!(minimum < maximumValue_))
-        programmerError("the minimum value " + describe(minimum) + " must be below the maximum value " +
-                        describe(maximumValue_) + "; set the maximum first when raising both");
+        programmerError("UIStepper",
+                        "the minimum value " + describe(minimum) + " must be below the maximum value " +
+                            describe(maximumValue_),
+                        "set the maximum first when raising both");
     minimumValue_ = minimum;
     setValue(value_);
     setNeedsDisplay();
@@ -53,8 +50,10 @@ void UIStepper::setMinimumValue(double minimum) {
 
 void UIStepper::setMaximumValue(double maximum) {
     if (!(minimumValue_ < maximum))
-        programmerError("the maximum value " + describe(maximum) + " must be above the minimum value " +
-                        describe(minimumValue_) + "; set the minimum first when lowering both");
+        programmerError("UIStepper",
+                        "the maximum value " + describe(maximum) + " must be above the minimum value " +
+                            describe(minimumValue_),
+                        "set the minimum first when lowering both");
     maximumValue_ = maximum;
     setValue(value_);
     setNeedsDisplay();
@@ -62,7 +61,8 @@ void UIStepper::setMaximumValue(double maximum) {
 
 void UIStepper::setStepValue(double step) {
     if (!(step > 0) || !std::isfinite(step))
-        programmerError("the step value must be a finite number above 0, not " + describe(step));
+        programmerError("UIStepper", "the step value must be a finite number above 0, not " + describe(step),
+                        "pass a positive step");
     stepValue_ = step;
 }
 
