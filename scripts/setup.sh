@@ -15,8 +15,6 @@ packages=(
   libcli11-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
   # the live device's web server and its screen pictures
   libcpp-httplib-dev libpng-dev
-  # killall, which the settings page's respring runs
-  psmisc
   # the browser that the live device's page is tested in
   chromium
 )

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 
@@ -162,7 +163,9 @@ void WebServer::events(const Request& request, Response& response) {
     if (request.has_header("Last-Event-ID")) {
         const std::string last = request.get_header_value("Last-Event-ID");
         std::uint64_t value = 0;
-        if (std::from_chars(last.data(), last.data() + last.size(), value).ec == std::errc()) start = value;
+        // One from the future (another server's) counts as now.
+        if (std::from_chars(last.data(), last.data() + last.size(), value).ec == std::errc())
+            start = std::min(start, value);
     }
     auto cursor = std::make_shared<std::uint64_t>(start);
     response.set_header("Cache-Control", "no-store");
