@@ -17,10 +17,19 @@ void DeviceEvents::post(std::string type, nlohmann::json data) {
     posted_.notify_all();
 }
 
+void DeviceEvents::echoLogTo(std::FILE* file) {
+    std::lock_guard lock(mutex_);
+    echo_ = file;
+}
+
 void DeviceEvents::log(const std::string& process, pid_t pid, std::string text) {
     if (text.size() > longestLogLine) text.resize(longestLogLine);
     {
         std::lock_guard lock(mutex_);
+        if (echo_) {
+            std::fprintf(echo_, "%s\n", text.c_str());
+            std::fflush(echo_);
+        }
         logLines_.push_back(postLocked("log", {{"process", process}, {"pid", pid}, {"text", std::move(text)}}));
         if (logLines_.size() > keptLogLines) logLines_.pop_front();
     }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -28,6 +29,9 @@ public:
     static constexpr std::size_t keptLogLines = 1000;
     // A longer line is cut here.
     static constexpr std::size_t longestLogLine = 4096;
+
+    // Log lines are also written there, one a line, as they come (null: nowhere).
+    void echoLogTo(std::FILE* file);
 
     void post(std::string type, nlohmann::json data);
     // A line that a process wrote (or the supervisor wrote about it): kept for
@@ -54,4 +58,5 @@ private:
     std::deque<Event> logLines_;
     std::uint64_t sequence_ = 0;
     bool closed_ = false;
+    std::FILE* echo_ = nullptr;
 };

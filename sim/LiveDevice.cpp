@@ -45,8 +45,10 @@ nlohmann::json propertyListJson(PlistNode node) {
 
 }  // namespace
 
-LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, bool manualClock, const fs::path& programs)
+LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, bool manualClock, const fs::path& programs,
+                       std::FILE* logEcho)
     : device_(Device::open(folder)), model_(std::move(model)), clock_(manualClock) {
+    events_.echoLogTo(logEcho);
     screen_ = std::make_unique<ScreenServer>(model_, clock_, events_);
     screen_->setOpenHandler([this](const std::string& application) {
         try {
@@ -71,6 +73,7 @@ LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, bool manualClo
 LiveDevice::~LiveDevice() { stop(); }
 
 void LiveDevice::stop() {
+    stopping_ = true;
     supervisor_->stop();
     events_.close();
 }
@@ -108,7 +111,8 @@ void LiveDevice::didEnd(const std::string& name, pid_t pid, int status) {
     const std::string end = describeEnd(status);
     events_.post("process", {{"event", "ended"}, {"name", name}, {"pid", pid}, {"status", end}});
     events_.log("quorvel-sim", getpid(),
-                name + " (" + std::to_string(pid) + ") " + end + (name == homeScreen ? "; starting it again" : ""));
+                name + " (" + std::to_string(pid) + ") " + end +
+                    (name == homeScreen && !stopping_ ? "; starting it again" : ""));
 }
 
 nlohmann::json LiveDevice::state() const {

@@ -1,6 +1,8 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,9 +31,10 @@ public:
 
     // Opens the device (Device::Error when the folder holds none, or a device
     // made before it had its own killall) and starts the home screen. The host
-    // programs are found in `programs`.
+    // programs are found in `programs`; the log lines are also written to
+    // `logEcho` unless it is null.
     LiveDevice(const std::filesystem::path& folder, DeviceModel model, bool manualClock,
-               const std::filesystem::path& programs);
+               const std::filesystem::path& programs, std::FILE* logEcho = nullptr);
     // Ends every process it started.
     ~LiveDevice();
     LiveDevice(const LiveDevice&) = delete;
@@ -74,4 +77,5 @@ private:
     DeviceEvents events_;
     std::unique_ptr<ScreenServer> screen_;
     std::unique_ptr<ProcessSupervisor> supervisor_;
+    std::atomic<bool> stopping_ = false;
 };

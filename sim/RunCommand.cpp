@@ -37,7 +37,9 @@ int RunCommand::run(std::ostream& out) const {
     // A page or host that goes away mid-write is an error to handle, not a signal.
     signal(SIGPIPE, SIG_IGN);
 
-    LiveDevice device(device_, *DeviceModel::named(model_), clock_ == "manual", InstallLayout::programFolder());
+    // The device's log lines go to standard error too, for whoever runs it in a terminal.
+    LiveDevice device(device_, *DeviceModel::named(model_), clock_ == "manual", InstallLayout::programFolder(),
+                      stderr);
     WebServer web(device, InstallLayout::webFolder());
     const int port = web.start(port_);
     out << "http://127.0.0.1:" << port << "/" << std::endl;
