@@ -117,9 +117,10 @@ void LiveDevice::didEnd(const std::string& name, pid_t pid, int status) {
 
 nlohmann::json LiveDevice::state() const {
     nlohmann::json processes = nlohmann::json::array();
+    // Every program started so far; one that does not run (a home screen
+    // between two starts, an application that ended) has pid 0.
     for (const auto& process : supervisor_->processes())
-        if (process.pid > 0)
-            processes.push_back({{"name", process.name}, {"pid", process.pid}, {"starts", process.starts}});
+        processes.push_back({{"name", process.name}, {"pid", process.pid}, {"starts", process.starts}});
     return {
         {"model", {{"name", model_.name}, {"width", model_.width}, {"height", model_.height}, {"scale", model_.scale}}},
         {"foreground", screen_->foreground()},

@@ -44,8 +44,9 @@ public:
     DeviceEvents& events() { return events_; }
     ScreenServer& screen() { return *screen_; }
 
-    // {model {name, width, height, scale}, foreground, processes [{name, pid, starts}],
-    //  clock, clockMode, battery, screen}
+    // {model {name, width, height, scale}, foreground, processes [{name, pid, starts}]
+    //  (every program started so far, pid 0 while it does not run), clock,
+    //  clockMode, battery, screen}
     nlohmann::json state() const;
     nlohmann::json touch(HostMessages::TouchPhase phase, double x, double y);
     // The home button: the home screen comes to the front.
