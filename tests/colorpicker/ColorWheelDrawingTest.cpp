@@ -73,3 +73,24 @@ TEST(ColorWheelSlider, DrawsItsTrackForTheWheelsColour) {
     image = renderings.render(*brightness, 2);
     EXPECT_TRUE(near(pointAt(*image, trackX(0.5), 15, 2), {0, 0, 128, 255}, 6));
 }
+
+TEST(ColorWheelSlider, OutlinesItsTrackSoThatItsEndsShowOnWhite) {
+    // A white colour on a white row: the opacity track runs from clear to white.
+    auto wheel = makeView<ColorWheelView>(CGRectMake(0, 0, 100, 100));
+    wheel->setColor(UIColor::whiteColor());
+    auto opacity = makeView<ColorWheelOpacitySlider>(CGRectMake(0, 0, 300, 30));
+    opacity->attachToColorWheel(wheel.get());
+    opacity->setValue(0.5);
+    auto row = makeView(CGRectMake(0, 0, 300, 30), UIColor::whiteColor());
+    row->addSubview(opacity);
+    Renderings renderings;
+    auto image = renderings.render(*row, 2);
+    // The track is 15 points high around y 15, from x 14 to 286; its left cap is a
+    // half circle around (21.5, 15).
+    auto darker = [](Pixel p) { return p.r < 235 && p.g < 235 && p.b < 235; };
+    EXPECT_TRUE(darker(pointAt(*image, 200, 7.75, 2))) << "the top edge, over white: " << pointAt(*image, 200, 7.75, 2);
+    EXPECT_TRUE(darker(pointAt(*image, 15.5, 11.5, 2))) << "the left cap, over a white check";
+    EXPECT_TRUE(darker(pointAt(*image, 200, 22.25, 2))) << "the bottom edge";
+    EXPECT_EQ(pointAt(*image, 200, 5, 2), whitePixel) << "above the track";
+    EXPECT_TRUE(near(pointAt(*image, 282, 15, 2), whitePixel, 6)) << "inside, nearly opaque white";
+}
