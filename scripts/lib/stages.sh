@@ -13,10 +13,11 @@
 # to scripts/test.sh.
 device_targets=(quorvel-sim SpringBoard Quorvel QuorvelSettings QuorvelSettingsResources)
 
-# Measured from a clean clone on 2 busy cores: about 6 minutes for these
-# targets, about 12 for everything. Fewer when ccache has seen the sources.
-device_build_minutes_on_two_cores=6
-all_build_minutes_on_two_cores=12
+# Measured from a clean clone on 2 cores shared with other builds, without
+# ccache: 8 minutes for these targets (92 build steps), 17 to 23 for everything
+# (167). Much less when little changed or ccache has seen the sources.
+device_build_minutes_on_two_cores=8
+all_build_minutes_on_two_cores=20
 
 stages_begin() {
   stage_count=$1
