@@ -7,11 +7,12 @@
 #   build_device_targets                 # the build stage, with its estimate
 #   stages_end                           # the time it all took
 
-# What the simulated device runs: the command line, the host processes, and
-# what they load (the platform libraries come with them, the tweak library, the
-# settings bundle and its resources). The tests, benchmarks and fuzzers are left
-# to scripts/test.sh.
-device_targets=(quorvel-sim SpringBoard Quorvel QuorvelSettings QuorvelSettingsResources)
+# What the simulated device runs: the command line, the host processes, the
+# device's own killall, and what they load or serve (the platform libraries come
+# with them, the tweak library, the settings bundle and its resources, the live
+# device's page). The tests, benchmarks and fuzzers are left to scripts/test.sh.
+device_targets=(quorvel-sim SpringBoard Preferences killall Quorvel QuorvelSettings QuorvelSettingsResources
+  quorvel_web)
 
 # Measured from a clean clone on 2 cores shared with other builds, without
 # ccache: 8 minutes for these targets (92 build steps), 17 to 23 for everything

@@ -20,7 +20,7 @@ sim=$prefix/bin/quorvel-sim
 device=$work/device
 cd "$work"
 
-for file in "$sim" "$prefix/bin/SpringBoard" "$prefix/lib/Quorvel.dylib" "$prefix/lib/libQuorvelSettings.so"; do
+for file in "$sim" "$prefix/bin/SpringBoard" "$prefix/bin/Preferences" "$prefix/lib/Quorvel.dylib" "$prefix/lib/libQuorvelSettings.so"; do
   runpath=$(readelf -d "$file" | grep -E 'RPATH|RUNPATH' || true)
   [[ $runpath == *'$ORIGIN/../lib'* ]] || fail "$file looks for libraries in: $runpath"
   [[ $runpath != *"$build"* ]] || fail "$file looks for libraries in the build folder: $runpath"
