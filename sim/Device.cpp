@@ -115,7 +115,7 @@ Device Device::initialize(const fs::path& folder) {
                               "Quorvel", "Quorvel",
                               "QuorvelListController");
 
-    const fs::path killall = InstallLayout::deviceTool("killall");
+    const fs::path killall = InstallLayout::helperProgram("killall");
     if (!fs::is_regular_file(killall)) throw Device::Error("the device's killall was not built: " + killall.string());
     install(killall, realFolder(root, fs::path(killallPath).parent_path()) / "killall");
 

@@ -2,17 +2,24 @@
 
 namespace fs = std::filesystem;
 
-fs::path InstallLayout::programFolder() {
+namespace {
+fs::path programFolder() {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     return error ? fs::current_path() : self.parent_path();
 }
+}  // namespace
 
-fs::path InstallLayout::prefix() { return programFolder().parent_path(); }
+fs::path InstallLayout::prefix() {
+    const fs::path folder = programFolder();
+    if (folder.filename() == "quorvel-sim" && folder.parent_path().filename() == "libexec")
+        return folder.parent_path().parent_path();
+    return folder.parent_path();
+}
 
-fs::path InstallLayout::program(std::string_view name) { return programFolder() / name; }
+fs::path InstallLayout::helperFolder() { return prefix() / "libexec/quorvel-sim"; }
 
-fs::path InstallLayout::deviceTool(std::string_view name) { return prefix() / "libexec/quorvel-sim" / name; }
+fs::path InstallLayout::helperProgram(std::string_view name) { return helperFolder() / name; }
 
 fs::path InstallLayout::tweakLibrary() { return prefix() / "lib/Quorvel.dylib"; }
 

@@ -38,7 +38,7 @@ int RunCommand::run(std::ostream& out) const {
     signal(SIGPIPE, SIG_IGN);
 
     // The device's log lines go to standard error too, for whoever runs it in a terminal.
-    LiveDevice device(device_, *DeviceModel::named(model_), clock_ == "manual", InstallLayout::programFolder(),
+    LiveDevice device(device_, *DeviceModel::named(model_), clock_ == "manual", InstallLayout::helperFolder(),
                       stderr);
     WebServer web(device, InstallLayout::webFolder());
     const int port = web.start(port_);

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # `cmake --install` into a prefix, then the prefix moved elsewhere: the installed
 # quorvel-sim still finds its libraries, the tweak library, the settings bundle
-# and its resources there, and nothing of the build folder.
+# and its resources, and the host programs it starts there, and nothing of the
+# build folder. Only the user's command is in bin/.
 #   installed_prefix_test.sh BUILD_DIR CMAKE
 set -euo pipefail
 build=$1
 cmake=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+live=""
+end_live() {
+  if [ -n "$live" ]; then
+    kill -TERM "$live" 2>/dev/null || true
+    wait "$live" 2>/dev/null || true
+  fi
+}
+trap 'end_live; rm -rf "$work"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -20,9 +28,14 @@ sim=$prefix/bin/quorvel-sim
 device=$work/device
 cd "$work"
 
-for file in "$sim" "$prefix/bin/SpringBoard" "$prefix/bin/Preferences" "$prefix/lib/Quorvel.dylib" "$prefix/lib/libQuorvelSettings.so"; do
+[[ $(ls "$prefix/bin") == quorvel-sim ]] || fail "bin/ holds more than the user's command: $(ls "$prefix/bin")"
+helpers=$prefix/libexec/quorvel-sim
+for file in "$sim" "$helpers/SpringBoard" "$helpers/Preferences" "$prefix/lib/Quorvel.dylib" "$prefix/lib/libQuorvelSettings.so"; do
+  [[ -f $file ]] || fail "$file was not installed"
   runpath=$(readelf -d "$file" | grep -E 'RPATH|RUNPATH' || true)
-  [[ $runpath == *'$ORIGIN/../lib'* ]] || fail "$file looks for libraries in: $runpath"
+  expected='$ORIGIN/../lib'
+  [[ $file == "$helpers/"* ]] && expected='$ORIGIN/../../lib'
+  [[ $runpath == *"[$expected]"* ]] || fail "$file looks for libraries in: $runpath"
   [[ $runpath != *"$build"* ]] || fail "$file looks for libraries in the build folder: $runpath"
 done
 
@@ -46,4 +59,32 @@ views=$("$sim" views --device "$device")
 page=$("$sim" settings --device "$device" open Quorvel "open Bar colours" shot "$work/colours.png")
 [[ $page == "Bar colours"* ]] || fail "the colour page did not open: $page"
 [[ -s $work/colours.png ]] || fail "no picture"
+# The live device starts the installed home screen and serves the installed page.
+"$sim" run --device "$device" --port 0 >"$work/run.out" 2>"$work/run.err" &
+live=$!
+for _ in $(seq 100); do
+  [[ -s $work/run.out ]] && break
+  sleep 0.1
+done
+url=$(head -1 "$work/run.out")
+[[ $url =~ ^http://127\.0\.0\.1:([0-9]+)/$ ]] || fail "run printed no address: $url $(cat "$work/run.err")"
+port=${BASH_REMATCH[1]}
+get() {
+  exec 3<>"/dev/tcp/127.0.0.1/$port"
+  printf 'GET %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nConnection: close\r\n\r\n' "$1" "$port" >&3
+  cat <&3
+  exec 3<&-
+}
+[[ $(get /) == *"<html"* ]] || fail "no page at $url"
+springboard=0
+for _ in $(seq 100); do
+  springboard=$(get /api/state | grep -o '"name":"SpringBoard","pid":[0-9]*' | grep -o '[0-9]*$' || true)
+  [[ ${springboard:-0} -gt 0 ]] && break
+  sleep 0.1
+done
+[[ ${springboard:-0} -gt 0 ]] || fail "no SpringBoard in: $(get /api/state)"
+[[ $(realpath "/proc/$springboard/exe") == "$helpers/SpringBoard" ]] ||
+  fail "the home screen runs $(realpath "/proc/$springboard/exe"), not the installed one"
+end_live
+live=""
 echo "the installed prefix works from $prefix"
