@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib/stages.sh
 
 stages_begin 5
-install_packages
+install_device_packages
 build_device_targets
 
 stage "making a fresh device with the battery at 57 %"

@@ -3,23 +3,43 @@
 # Debian 12 (bookworm), the release the package names below are from, and the
 # browser tests' npm package. Safe to run again: only what is missing is
 # installed, and npm runs only when the lock file changed.
+#
+#   scripts/setup.sh            everything: the device, the tests, the fuzzers, the benchmarks
+#   scripts/setup.sh --device   only what building and running the simulated device needs
 set -euo pipefail
 
+case "${1:-}" in
+"") everything=1 ;;
+--device) everything=0 ;;
+*)
+  echo "usage: scripts/setup.sh [--device]" >&2
+  exit 2
+  ;;
+esac
+
 packages=(
-  # the compiler (it brings the C and C++ libraries and the linker), its
-  # sanitizer and fuzzer runtimes, and the build tools
-  clang libclang-rt-14-dev cmake ninja-build pkg-config
+  # the compiler (it brings the C and C++ libraries and the linker) and the build tools
+  clang cmake ninja-build pkg-config
   # the platform stand-ins: property lists, drawing and text
   libplist-dev libcairo2-dev libpango1.0-dev
-  # the command line, JSON, the tests and the benchmarks
-  libcli11-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
+  # the command line and JSON
+  libcli11-dev nlohmann-json3-dev
   # the live device's web server and its screen pictures
   libcpp-httplib-dev libpng-dev
-  # the browser that the live device's page is tested in
-  chromium
+  # GoogleTest: the build folder is set up for the device and the tests at once,
+  # so the test command later builds only what is still missing
+  libgtest-dev
 )
-# node and npm for the browser tests: the machine's own when it has them, else Debian's.
-if ! command -v node >/dev/null || ! command -v npm >/dev/null; then packages+=(nodejs npm); fi
+if [ "$everything" = 1 ]; then
+  packages+=(
+    # the sanitizer and fuzzer runtimes, and the benchmarks
+    libclang-rt-14-dev libbenchmark-dev
+    # the browser that the live device's page is tested in
+    chromium
+  )
+  # node and npm for the browser tests: the machine's own when it has them, else Debian's.
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then packages+=(nodejs npm); fi
+fi
 
 expected=bookworm
 release=$( (. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}") || true)
@@ -41,6 +61,8 @@ else
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+[ "$everything" = 1 ] || exit 0
 
 # playwright-core for the browser tests, exactly as the lock file pins it. It
 # drives the chromium above and never downloads a browser of its own.

@@ -3,6 +3,7 @@
 #
 #   . scripts/lib/stages.sh
 #   stages_begin 4                       # how many stages follow
+#   install_device_packages              # or install_packages, for the tests too
 #   stage "making the device"            # "[2/4] making the device"
 #   build_device_targets                 # the build stage, with its estimate
 #   stages_end                           # the time it all took
@@ -61,6 +62,12 @@ build_everything() {
   stage "building everything, tests included (about $(minutes_here $all_build_minutes_on_two_cores) minutes on $(nproc) cores the first time)"
   configure
   cmake --build --preset default
+}
+
+# The packages for the device alone, or for everything the test command runs.
+install_device_packages() {
+  stage "installing the packages the device needs"
+  scripts/setup.sh --device
 }
 
 install_packages() {
