@@ -221,9 +221,9 @@ void CGContextDrawLinearGradient(CGContextRef context, CGGradientRef gradient, C
 
     const bool before = options & kCGGradientDrawsBeforeStartLocation;
     const bool after = options & kCGGradientDrawsAfterEndLocation;
+    const bool coversClip = paintsEveryPixelOfTheClip(cr, dsx, dsy, dex, dey, before, after);
     double solid[4];
-    if (CGGradientGetSolidCairoRGBA(gradient, solid) &&
-        paintsEveryPixelOfTheClip(cr, dsx, dsy, dex, dey, before, after)) {
+    if (coversClip && CGGradientGetSolidCairoRGBA(gradient, solid)) {
         // One colour wherever the gradient paints, and it paints every pixel
         // the clip touches: a solid fill gives the same pixels, many times
         // faster. Cairo's source is put back as it was.
@@ -251,7 +251,10 @@ void CGContextDrawLinearGradient(CGContextRef context, CGGradientRef gradient, C
     cairo_pattern_t* pattern = CGGradientCreateCairoPattern(gradient, start, end);
     if (!pattern) return;
     cairo_save(cr);
-    if (before && after) {
+    if ((coversClip && CGGradientVariesInColor(gradient)) || (before && after)) {
+        // Where no pixel of the clip lies beyond an end that stops, carrying
+        // the ends on changes no pixel of a gradient that varies, and Cairo
+        // paints it faster.
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     } else if (before || after) {
         // Cairo extends both ends or neither: extend both and cut the unwanted

@@ -12,6 +12,8 @@ struct CGGradient {
     std::vector<CGFloat> locations;
     // The colour every stop paints, when they all paint the same one.
     std::optional<std::array<double, 4>> solid;
+    // Whether two stops differ in colour by more than a byte's step.
+    bool varies = false;
     // Whether Cairo paints that colour as a solid fill exactly as the gradient:
     // found out when first asked.
     enum class SolidFill { unchecked, alike, different } solidFill = SolidFill::unchecked;
@@ -35,6 +37,17 @@ std::optional<std::array<double, 4>> solidColorOf(const CGGradient& gradient) {
         if (!CGColorGetCairoRGBA(color, rgba.data()) || rgba != first) return std::nullopt;
     }
     return first;
+}
+
+bool variesInColor(const CGGradient& gradient) {
+    double first[4], rgba[4];
+    if (!CGColorGetCairoRGBA(gradient.colors.front(), first)) return false;
+    for (CGColorRef color : gradient.colors) {
+        if (!CGColorGetCairoRGBA(color, rgba)) return false;
+        for (int i = 0; i < 4; ++i)
+            if (std::abs(rgba[i] - first[i]) > 1.0 / 255) return true;
+    }
+    return false;
 }
 
 // The one pixel that a source paints over a transparent 1 x 1 image.
@@ -74,7 +87,7 @@ bool solidPaintsLikeGradient(const std::array<double, 4>& c) {
 CGGradientRef CGGradientCreateWithColors(CGColorSpaceRef space, const std::vector<CGColorRef>& colors,
                                          const CGFloat* locations) {
     if (colors.empty() || std::find(colors.begin(), colors.end(), nullptr) != colors.end()) return nullptr;
-    auto gradient = new CGGradient{CGColorSpaceRetain(space), {}, {}, std::nullopt, CGGradient::SolidFill::unchecked};
+    auto gradient = new CGGradient{CGColorSpaceRetain(space)};
     const std::size_t count = colors.size();
     for (std::size_t i = 0; i < count; ++i) {
         gradient->colors.push_back(CGColorRetain(colors[i]));
@@ -82,6 +95,7 @@ CGGradientRef CGGradientCreateWithColors(CGColorSpaceRef space, const std::vecto
         gradient->locations.push_back(locations ? locations[i] : evenly);
     }
     gradient->solid = solidColorOf(*gradient);
+    gradient->varies = variesInColor(*gradient);
     return gradient;
 }
 
@@ -123,3 +137,5 @@ bool CGGradientGetSolidCairoRGBA(CGGradientRef gradient, double rgba[4]) {
     std::copy(gradient->solid->begin(), gradient->solid->end(), rgba);
     return true;
 }
+
+bool CGGradientVariesInColor(CGGradientRef gradient) { return gradient && gradient->varies; }

@@ -41,3 +41,8 @@ cairo_pattern_t* CGGradientCreateCairoPattern(CGGradientRef gradient, CGPoint st
 // stops differ, one cannot be painted, they leave part of the axis to padding,
 // or the solid fill would round the colour differently.
 bool CGGradientGetSolidCairoRGBA(CGGradientRef gradient, double rgba[4]);
+// The stand-in's own bridge to Cairo: whether two stops differ in colour by
+// more than a byte's step. Cairo paints a gradient whose ends are carried on
+// as a solid fill when its stops are of one colour (rounding some colours
+// differently); one that varies it always paints as a gradient.
+bool CGGradientVariesInColor(CGGradientRef gradient);

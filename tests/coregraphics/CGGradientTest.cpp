@@ -170,26 +170,26 @@ private:
     cairo_t* cr_ = nullptr;
 };
 
-struct OneColourCase {
+struct PaintingCase {
     const char* name;
     int width, height;
     double scale;
     CGRect clip;  // in points, within the image
     CGPoint start, end;
     CGGradientDrawingOptions options;
-    double r, g, b, a;
-    bool overBackground = false;  // both images start filled with a translucent colour
+    std::array<double, 4> first, second;  // the colours at 0 and at 1
+    bool overBackground = false;          // both images start filled with a translucent colour
 };
 
-// What a one-colour gradient paints, painted with a Cairo gradient as any
-// gradient is: the reference for the solid fill that replaces it.
-void paintWithCairoGradient(cairo_t* cr, const OneColourCase& c) {
+// A gradient painted with Cairo directly, as the context painted every
+// gradient before it took shortcuts: the reference for its pixels.
+void paintWithCairoGradient(cairo_t* cr, const PaintingCase& c) {
     cairo_save(cr);
     cairo_rectangle(cr, c.clip.origin.x, c.clip.origin.y, c.clip.size.width, c.clip.size.height);
     cairo_clip(cr);
     cairo_pattern_t* pattern = cairo_pattern_create_linear(c.start.x, c.start.y, c.end.x, c.end.y);
-    cairo_pattern_add_color_stop_rgba(pattern, 0, c.r, c.g, c.b, c.a);
-    cairo_pattern_add_color_stop_rgba(pattern, 1, c.r, c.g, c.b, c.a);
+    cairo_pattern_add_color_stop_rgba(pattern, 0, c.first[0], c.first[1], c.first[2], c.first[3]);
+    cairo_pattern_add_color_stop_rgba(pattern, 1, c.second[0], c.second[1], c.second[2], c.second[3]);
     cairo_pattern_set_extend(pattern, c.options ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
     cairo_set_source(cr, pattern);
     cairo_paint(cr);
@@ -197,19 +197,19 @@ void paintWithCairoGradient(cairo_t* cr, const OneColourCase& c) {
     cairo_restore(cr);
 }
 
-class OneColourGradientTest : public ::testing::TestWithParam<OneColourCase> {};
+class GradientPaintingTest : public ::testing::TestWithParam<PaintingCase> {};
 
-// A gradient whose stops all have one colour is painted as a solid fill where
-// it can be; the pixels stay exactly those of the gradient, also where the
-// clip's edge or the axis's ends cut pixels.
-TEST_P(OneColourGradientTest, PaintsTheSamePixelsAsTheGradient) {
-    const OneColourCase& c = GetParam();
+// The context paints a gradient of one colour as a solid fill, and a gradient
+// that covers the whole clip with its ends carried on, where either gives the
+// same pixels; the pixels stay exactly those of the plain gradient, also where
+// the clip's edge or the axis's ends cut pixels.
+TEST_P(GradientPaintingTest, PaintsThePixelsOfThePlainGradient) {
+    const PaintingCase& c = GetParam();
     ImagePair images(c.width, c.height, c.scale);
-    ColorHolder color = rgbColor(c.r, c.g, c.b, c.a);
     GradientHolder gradient = makeGradient([&] {
         std::vector<ColorHolder> colors;
-        colors.push_back(ColorHolder(CGColorRetain(color.get())));
-        colors.push_back(ColorHolder(CGColorRetain(color.get())));
+        colors.push_back(rgbColor(c.first[0], c.first[1], c.first[2], c.first[3]));
+        colors.push_back(rgbColor(c.second[0], c.second[1], c.second[2], c.second[3]));
         return colors;
     }());
 
@@ -229,30 +229,43 @@ TEST_P(OneColourGradientTest, PaintsTheSamePixelsAsTheGradient) {
 
 constexpr CGGradientDrawingOptions bothEnds = kCGGradientDrawsBeforeStartLocation | kCGGradientDrawsAfterEndLocation;
 
+constexpr std::array<double, 4> red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, orange{1, 0.5, 0, 1};
+
+// The level bar: 390 x 2 points at scale 3, the axis from the right edge to the left.
+PaintingCase bar(const char* name, double level, std::array<double, 4> first, std::array<double, 4> second,
+                 bool overBackground = false) {
+    return {name, 1170, 6, 3, CGRectMake(0, 0, 390 * level, 2), {390, 1}, {0, 1}, 0, first, second, overBackground};
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Cases, OneColourGradientTest,
+    Cases, GradientPaintingTest,
     ::testing::Values(
-        // The level bar: 390 x 2 points at scale 3, the axis from the right edge to the left.
-        OneColourCase{"bar_blue", 1170, 6, 3, CGRectMake(0, 0, 390 * 0.57, 2), {390, 1}, {0, 1}, 0, 0, 0, 1, 1},
-        OneColourCase{"bar_orange", 1170, 6, 3, CGRectMake(0, 0, 390 * 0.07, 2), {390, 1}, {0, 1}, 0, 1, 0.5, 0, 1},
-        OneColourCase{"bar_full", 1170, 6, 3, CGRectMake(0, 0, 390, 2), {390, 1}, {0, 1}, 0, 0, 1, 0, 1},
-        OneColourCase{"bar_a_sliver", 1170, 6, 3, CGRectMake(0, 0, 0.1, 2), {390, 1}, {0, 1}, 0, 1, 0, 0, 1},
-        OneColourCase{"bar_over_a_background", 1170, 6, 3, CGRectMake(0, 0, 390 * 0.33, 2), {390, 1}, {0, 1}, 0, 1,
-                      0.5, 0, 1, true},
-        OneColourCase{"translucent_over_a_background", 200, 8, 1, CGRectMake(0, 0, 77.7, 8), {200, 4}, {0, 4}, 0, 1,
-                      0, 0, 0.5, true},
-        OneColourCase{"translucent", 200, 8, 1, CGRectMake(0, 0, 123.4, 8), {200, 4}, {0, 4}, 0, 0.2, 0.4, 0.6, 0.5},
-        OneColourCase{"fractional_clip_left_to_right", 100, 10, 1, CGRectMake(10.3, 0.5, 50.6, 9), {0, 5}, {100, 5}, 0,
-                      0.9, 0.1, 0.3, 0.8},
-        OneColourCase{"scale_2", 200, 20, 2, CGRectMake(0, 0, 33.33, 10), {100, 5}, {0, 5}, 0, 1, 0.5, 0.25, 0.75},
-        OneColourCase{"vertical", 10, 100, 1, CGRectMake(0, 20.5, 10, 30), {5, 0}, {5, 100}, 0, 0, 0.5, 1, 1},
-        OneColourCase{"diagonal", 100, 100, 1, CGRectMake(30, 30, 20, 20), {0, 0}, {100, 100}, 0, 1, 1, 0, 1},
-        // Where the gradient leaves pixels of the clip unpainted, it is painted as a gradient.
-        OneColourCase{"axis_inside_the_clip", 100, 10, 1, CGRectMake(0, 0, 100, 10), {20, 5}, {80, 5}, 0, 0, 1, 0, 1},
-        OneColourCase{"end_within_a_pixel_of_the_clip_edge", 100, 10, 1, CGRectMake(0, 0, 60.3, 10), {0, 5},
-                      {60.3, 5}, 0, 1, 0, 0, 1},
-        OneColourCase{"both_ends_carried_on", 100, 10, 1, CGRectMake(0, 0, 100, 10), {20, 5}, {80, 5}, bothEnds, 0,
-                      0, 1, 0.6}),
+        bar("bar_blue", 0.57, blue, blue),
+        bar("bar_orange", 0.07, orange, orange),
+        bar("bar_full", 1, green, green),
+        bar("bar_a_sliver", 0.1 / 390, red, red),
+        bar("bar_over_a_background", 0.33, orange, orange, true),
+        bar("bar_gradient", 0.57, green, red),
+        bar("bar_gradient_full", 1, green, red),
+        bar("bar_gradient_translucent", 0.9, {0, 1, 0, 0.5}, {1, 0, 0, 0.25}, true),
+        PaintingCase{"translucent", 200, 8, 1, CGRectMake(0, 0, 123.4, 8), {200, 4}, {0, 4}, 0, {0.2, 0.4, 0.6, 0.5},
+                     {0.2, 0.4, 0.6, 0.5}},
+        PaintingCase{"translucent_over_a_background", 200, 8, 1, CGRectMake(0, 0, 77.7, 8), {200, 4}, {0, 4}, 0,
+                     {1, 0, 0, 0.5}, {1, 0, 0, 0.5}, true},
+        PaintingCase{"fractional_clip_left_to_right", 100, 10, 1, CGRectMake(10.3, 0.5, 50.6, 9), {0, 5}, {100, 5}, 0,
+                     {0.9, 0.1, 0.3, 0.8}, {0.9, 0.1, 0.3, 0.8}},
+        PaintingCase{"scale_2", 200, 20, 2, CGRectMake(0, 0, 33.33, 10), {100, 5}, {0, 5}, 0, {1, 0.5, 0.25, 0.75},
+                     {0.3, 0.2, 0.1, 1}},
+        PaintingCase{"vertical", 10, 100, 1, CGRectMake(0, 20.5, 10, 30), {5, 0}, {5, 100}, 0, blue, red},
+        PaintingCase{"diagonal", 100, 100, 1, CGRectMake(30, 30, 20, 20), {0, 0}, {100, 100}, 0, red, green},
+        // The gradient leaves pixels of the clip unpainted: no shortcut applies.
+        PaintingCase{"axis_inside_the_clip", 100, 10, 1, CGRectMake(0, 0, 100, 10), {20, 5}, {80, 5}, 0, green, green},
+        PaintingCase{"axis_inside_the_clip_two_colours", 100, 10, 1, CGRectMake(0, 0, 100, 10), {20, 5}, {80, 5}, 0,
+                     green, blue},
+        PaintingCase{"end_within_a_pixel_of_the_clip_edge", 100, 10, 1, CGRectMake(0, 0, 60.3, 10), {0, 5},
+                     {60.3, 5}, 0, red, blue},
+        PaintingCase{"both_ends_carried_on", 100, 10, 1, CGRectMake(0, 0, 100, 10), {20, 5}, {80, 5}, bothEnds,
+                     {0, 0, 1, 0.6}, {0, 0, 1, 0.6}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CGGradient, OfOneColourSpanningTheAxisIsSolid) {
