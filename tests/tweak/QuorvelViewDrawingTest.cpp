@@ -90,6 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{"above_full_skips_the_search", "<key>100</key><string>ff0000ff</string>", 1.05,
                  {{0, greenPixel}, {width - 1, greenPixel}}},
         DrawCase{"empty_paints_nothing", "", 0.0, {{0, transparentPixel}}},
+        // A failed reading is -1: it is no charge, so the bar shows nothing and
+        // needs no colour. The view returns before it clips or looks for a
+        // colour, rather than trusting a clip of negative width (standardised,
+        // a strip left of the bar) to come out empty.
         DrawCase{"failed_reading_paints_nothing", staticColors, -1.0, {{0, transparentPixel}, {width - 1, transparentPixel}}},
         DrawCase{"failed_reading_paints_nothing_in_gradient_mode", gradient, -1.0, {{0, transparentPixel}}},
         DrawCase{"hugely_negative_reading_paints_nothing", staticColors, -2147483648.0,
