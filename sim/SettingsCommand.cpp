@@ -13,10 +13,13 @@ namespace {
 void printText(const SettingsScript::Page& page, std::ostream& out) {
     out << page.title << '\n';
     for (const auto& row : page.rows) {
+        // A row without a label (the colour wheel) is named by its section's
+        // header, as on the screen.
+        const std::string& label = row.label.empty() ? row.section : row.label;
         // A custom cell's text that names its row ("Count: 2") stands alone.
-        if (!row.label.empty() && row.value.starts_with(row.label)) out << "  " << row.value;
-        else if (row.value.empty()) out << "  " << row.label;
-        else out << "  " << row.label << ": " << row.value;
+        if (!label.empty() && row.value.starts_with(label)) out << "  " << row.value;
+        else if (row.value.empty()) out << "  " << label;
+        else out << "  " << label << ": " << row.value;
         out << '\n';
     }
     if (page.color) out << "color: " << *page.color << '\n';

@@ -219,7 +219,9 @@ TEST_F(QuorvelSimTest, SettingsPlaysStepsAndPrintsThePage) {
     EXPECT_EQ(sim({"defaults", "read", "barHeight"}).out, "3\n");
 
     const std::string png = folder.root().string() + "/page.png";
-    ASSERT_EQ(sim({"settings", "open", "Quorvel", "open", "Bar colours", "shot", png}).exitCode, 0);
+    const auto colours = sim({"settings", "open", "Quorvel", "open", "Bar colours", "shot", png});
+    ASSERT_EQ(colours.exitCode, 0) << colours.err;
+    EXPECT_TRUE(colours.out.starts_with("Bar colours\n  Pick a colour\n  Percent: 50 %\n")) << colours.out;
     PngImage image(png);
     EXPECT_EQ(image.width(), 640);
     EXPECT_EQ(image.height(), 1136);
