@@ -110,9 +110,10 @@ void LiveDevice::didEnd(const std::string& name, pid_t pid, int status) {
     screen_->disconnect(name);
     const std::string end = describeEnd(status);
     events_.post("process", {{"event", "ended"}, {"name", name}, {"pid", pid}, {"status", end}});
+    // Ending the device ends its processes: that is no news for whoever ended it.
+    if (stopping_) return;
     events_.log("quorvel-sim", getpid(),
-                name + " (" + std::to_string(pid) + ") " + end +
-                    (name == homeScreen && !stopping_ ? "; starting it again" : ""));
+                name + " (" + std::to_string(pid) + ") " + end + (name == homeScreen ? "; starting it again" : ""));
 }
 
 nlohmann::json LiveDevice::state() const {

@@ -133,6 +133,8 @@ TEST_F(LiveDeviceTest, ServesTheHomeScreenAndLeavesNoProcessBehindOnInterrupt) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
     EXPECT_TRUE(DeviceProcesses::list(device).empty());
     EXPECT_NE(kill(springBoard, 0), 0) << "SpringBoard outlived the server";
+    EXPECT_EQ(live.errors().find("SpringBoard (" + std::to_string(springBoard) + ")"), std::string::npos)
+        << "the device's own ending of its processes is no log line: " << live.errors();
 }
 
 TEST_F(LiveDeviceTest, AKilledServerLeavesNoProcessBehindEither) {
