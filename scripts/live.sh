@@ -20,5 +20,11 @@ $sim battery --current 57 --max 100
 $sim settings open Quorvel toggle enabled
 
 stage "starting the device"
-echo "Open the address below in a browser. Ctrl-C ends the device."
+cat <<TEXT
+Open the address below in a browser; Ctrl-C ends the device. Meanwhile, in
+another shell, the same device answers quorvel-sim (see README.md):
+  . scripts/env.sh
+  quorvel-sim defaults read        # the settings the Settings app wrote
+Pictures instead of a live device: scripts/demo.sh
+TEXT
 exec $sim run "$@"
