@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything, and runs every test (a short fuzz
-# run included).
+# Sets up a fresh machine, builds everything, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/stages.sh

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,51 @@ void cutTextsAtNul(plist_t root) {
         const std::string cut(text, held);
         plist_set_string_val(node, cut.c_str());
     });
+}
+
+// Whether the dictionary holds some key twice. libplist's binary reader keeps
+// every entry, and lookups find the first; its XML reader keeps the last.
+bool repeatsAKey(plist_t dictionary) {
+    if (plist_get_node_type(dictionary) != PLIST_DICT || plist_dict_get_size(dictionary) < 2) return false;
+    std::set<std::string, std::less<>> keys;
+    bool repeated = false;
+    plist_dict_iter iter = nullptr;
+    plist_dict_new_iter(dictionary, &iter);
+    for (;;) {
+        char* key = nullptr;
+        plist_dict_next_item(dictionary, iter, &key, nullptr);
+        if (!key) break;
+        repeated = repeated || !keys.emplace(key).second;
+        free(key);
+    }
+    free(iter);
+    return repeated;
+}
+
+// A copy of the tree with only the first entry of each repeated key, the one
+// lookups found. Recurses once per level, within maximumDepth.
+plist_t firstEntriesOnly(plist_t node) {
+    const plist_type type = plist_get_node_type(node);
+    if (type == PLIST_ARRAY) {
+        plist_t copy = plist_new_array();
+        for (uint32_t i = 0, n = plist_array_get_size(node); i < n; ++i)
+            plist_array_append_item(copy, firstEntriesOnly(plist_array_get_item(node, i)));
+        return copy;
+    }
+    if (type != PLIST_DICT) return plist_copy(node);
+    plist_t copy = plist_new_dict();
+    plist_dict_iter iter = nullptr;
+    plist_dict_new_iter(node, &iter);
+    for (;;) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(node, iter, &key, &value);
+        if (!key) break;
+        if (!plist_dict_get_item(copy, key)) plist_dict_set_item(copy, key, firstEntriesOnly(value));
+        free(key);
+    }
+    free(iter);
+    return copy;
 }
 
 PlistPtr parseBytes(std::string_view bytes) {
@@ -237,34 +283,41 @@ PlistPtr PropertyListFile::read(const std::filesystem::path& hostPath) {
     return ok ? parse(bytes) : nullptr;
 }
 
-bool PropertyListFile::writeAtomically(PlistNode root, const std::filesystem::path& hostPath, std::string* error) {
-    std::string reason;
-    auto fail = [&](std::string why) {
+std::optional<std::string> PropertyListFile::encode(PlistNode root, std::string* error) {
+    auto fail = [error](std::string why) -> std::optional<std::string> {
         if (error) *error = std::move(why);
-        return false;
+        return std::nullopt;
     };
     if (!root) return fail("there is nothing to write");
-    if (!nestsWithin(root.get(), maximumDepth))
+    bool repeatedKeys = false;
+    if (!walk(root.get(), maximumDepth, [&](plist_t node) { repeatedKeys = repeatedKeys || repeatsAKey(node); }))
         return fail("its values nest deeper than " + std::to_string(maximumDepth) + " levels, which no reader accepts");
+    // A repeated key is written once, with the value that was read, so the file
+    // reads back as it was seen in every encoding.
+    const PlistPtr firstEntries(repeatedKeys ? firstEntriesOnly(root.get()) : nullptr);
     char* xml = nullptr;
     uint32_t length = 0;
-    plist_to_xml(root.get(), &xml, &length);
+    plist_to_xml(firstEntries ? firstEntries.get() : root.get(), &xml, &length);
     if (!xml) return fail("it cannot be encoded as XML");
-    const std::unique_ptr<char, XmlFree> content(xml);
+    const std::unique_ptr<char, XmlFree> owned(xml);
     if (length > maximumSize)
         return fail("it would take " + std::to_string(length) + " bytes, more than the " + std::to_string(maximumSize) +
                     " that readers accept");
+    return std::string(xml, length);
+}
 
-    sweepAbandonedTemporaries(hostPath);
-    for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
-        switch (writeThroughTemporary(std::string_view(content.get(), length), hostPath, reason)) {
-        case Attempt::written:
-            return true;
-        case Attempt::failed:
-            return fail(reason);
-        case Attempt::swept:
-            break;
+bool PropertyListFile::writeAtomically(PlistNode root, const std::filesystem::path& hostPath, std::string* error) {
+    std::string reason;
+    const std::optional<std::string> content = encode(root, &reason);
+    if (content) {
+        sweepAbandonedTemporaries(hostPath);
+        for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
+            const Attempt outcome = writeThroughTemporary(*content, hostPath, reason);
+            if (outcome == Attempt::written) return true;
+            if (outcome == Attempt::failed) break;
+            reason = "its temporary files were taken away by other writers";
         }
     }
-    return fail("its temporary files were taken away by other writers");
+    if (error) *error = reason;
+    return false;
 }

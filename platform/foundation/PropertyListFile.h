@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ public:
     // Reads and parses the file at a host path; nothing when it is missing,
     // unreadable or not a regular file. Never waits for a writer (a FIFO).
     static PlistPtr read(const std::filesystem::path& hostPath);
+    // The XML encoding the writer writes; nothing, with the reason in *error
+    // when given, for a tree that passes a limit.
+    static std::optional<std::string> encode(PlistNode root, std::string* error = nullptr);
     // Writes the XML encoding. Atomically: to a temporary file in the same folder,
     // flushed to disk, then renamed over the target, so a reader sees the old file
     // or the new one, never a part. Temporary files that writers killed before

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BinaryPlist.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSMutableDictionary.h"
 #include "foundation/PropertyListFile.h"
@@ -144,6 +145,25 @@ INSTANTIATE_TEST_SUITE_P(
                   [](NSMutableDictionary& settings) { settings.setObject(std::string(30000, 'f'), "fullColor"); },
                   true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A binary dictionary can hold a key twice; lookups find the first entry. A
+// save writes that entry once, so the file reads the same afterwards.
+TEST(PropertyListFileTest, ARepeatedKeyKeepsTheValueThatWasReadThroughASave) {
+    TemporaryDevice device;
+    device.write(path, binary_plist::file({binary_plist::dict({1, 2, 1}, {3, 4, 5}), binary_plist::ascii("fullColor"),
+                                           binary_plist::ascii("enabled"), binary_plist::ascii("ff00ff00"),
+                                           binary_plist::yes(), binary_plist::ascii("ffff0000")}));
+    auto settings = NSMutableDictionary::dictionaryWithContentsOfFile(path);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->objectForKey("fullColor").string(), "ff00ff00");
+    settings->setObject(NSNumber::numberWithInt(2), "vertPos");
+    ASSERT_TRUE(settings->writeToFile(path, true));
+
+    auto reread = NSDictionary::dictionaryWithContentsOfFile(path);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->objectForKey("fullColor").string(), "ff00ff00");
+    EXPECT_EQ(reread->count(), 3u);
+}
 
 // Ways to make a write fail, each in a child process so the test process keeps
 // its own limits and identity. Both work as root too.

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs one fuzzer for long, under the sanitizers of the asan preset:
+#   scripts/fuzz.sh settings_reader|color_text|power_supply|specifier_list|api_request [SECONDS]
+# New inputs go to build-asan/fuzz/corpus/NAME, a crash to build-asan/fuzz/NAME-crash-*.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+name=${1:-}
+seconds=${2:-600}
+if [ -z "$name" ] || [ ! -d "fuzz/corpus/$name" ]; then
+  echo "usage: scripts/fuzz.sh settings_reader|color_text|power_supply|specifier_list|api_request [SECONDS]" >&2
+  exit 2
+fi
+cmake --preset asan >/dev/null
+cmake --build --preset asan --target "${name}_fuzzer"
+mkdir -p "build-asan/fuzz/corpus/$name"
+LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt" \
+  nice "build-asan/bin/${name}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
+  -print_final_stats=1 -artifact_prefix="build-asan/fuzz/$name-" "build-asan/fuzz/corpus/$name" "fuzz/corpus/$name"
