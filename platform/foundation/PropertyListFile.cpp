@@ -129,6 +129,23 @@ plist_t firstEntriesOnly(plist_t node) {
     return copy;
 }
 
+// Whether every date of an XML encoding reads back as written. libplist writes
+// a date as "<date>YYYY-MM-DDTHH:MM:SSZ</date>" but reads back only years 0 to
+// 9999 that way, and writes a date it cannot format at all (not a number, or
+// past the calendar's range) as "<date/>", which reads as 2001-01-01. Texts
+// and keys are escaped, so "<date" only ever starts a date element.
+bool datesReadBack(std::string_view xml) {
+    constexpr std::string_view opening = "<date>";
+    for (std::size_t at = xml.find("<date"); at != std::string_view::npos; at = xml.find("<date", at + 1)) {
+        if (xml.substr(at, opening.size()) != opening) return false;
+        const std::string_view value = xml.substr(at + opening.size());
+        const std::size_t yearDigits = value.find('-');
+        if (yearDigits == 0 || yearDigits > 4) return false;
+        if (value.substr(0, yearDigits).find_first_not_of("0123456789") != std::string_view::npos) return false;
+    }
+    return true;
+}
+
 PlistPtr parseBytes(std::string_view bytes) {
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
@@ -300,6 +317,8 @@ std::optional<std::string> PropertyListFile::encode(PlistNode root, std::string*
     plist_to_xml(firstEntries ? firstEntries.get() : root.get(), &xml, &length);
     if (!xml) return fail("it cannot be encoded as XML");
     const std::unique_ptr<char, XmlFree> owned(xml);
+    if (!datesReadBack(std::string_view(xml, length)))
+        return fail("it holds a date outside the years 0 to 9999, which its XML form cannot hold");
     if (length > maximumSize)
         return fail("it would take " + std::to_string(length) + " bytes, more than the " + std::to_string(maximumSize) +
                     " that readers accept");

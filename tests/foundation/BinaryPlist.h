@@ -3,6 +3,7 @@
 // writer would make: shared references, cycles, texts holding U+0000.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,15 @@ inline Object utf16(const std::string& text) {
 }
 
 inline Object yes() { return Object(1, '\x09'); }
+
+// Seconds since 2001-01-01, any double (not a number, infinities, far years).
+inline Object date(double seconds) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &seconds, sizeof bits);
+    Object object(1, '\x33');
+    for (int shift = 56; shift >= 0; shift -= 8) object += static_cast<char>(bits >> shift & 0xff);
+    return object;
+}
 
 // The file: header, objects, offset table (two bytes an offset), trailer.
 inline std::string file(const std::vector<Object>& objects, int root = 0) {

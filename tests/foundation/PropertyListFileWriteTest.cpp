@@ -12,6 +12,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
@@ -140,6 +141,28 @@ INSTANTIATE_TEST_SUITE_P(
                       plist_dict_set_item(settings.root().get(), "deep", deep);
                   },
                   false},
+        // Dates the XML form cannot hold: read from a binary file, they would
+        // be written as a different date.
+        LimitCase{"date_past_year_9999",
+                  binary_plist::file({binary_plist::dict({1}, {2}), binary_plist::ascii("when"),
+                                      binary_plist::date(252423993600.0)}),
+                  [](NSMutableDictionary& settings) { settings.setObject(NSNumber::numberWithInt(1), "counter"); },
+                  false},
+        LimitCase{"date_before_year_0",
+                  binary_plist::file({binary_plist::dict({1}, {2}), binary_plist::ascii("when"),
+                                      binary_plist::date(-1e12)}),
+                  [](NSMutableDictionary& settings) { settings.setObject(NSNumber::numberWithInt(1), "counter"); },
+                  false},
+        LimitCase{"date_not_a_number",
+                  binary_plist::file({binary_plist::dict({1}, {2}), binary_plist::ascii("when"),
+                                      binary_plist::date(std::nan(""))}),
+                  [](NSMutableDictionary& settings) { settings.setObject(NSNumber::numberWithInt(1), "counter"); },
+                  false},
+        LimitCase{"date_in_year_9999",
+                  binary_plist::file({binary_plist::dict({1}, {2}), binary_plist::ascii("when"),
+                                      binary_plist::date(252423993599.0)}),
+                  [](NSMutableDictionary& settings) { settings.setObject(NSNumber::numberWithInt(1), "counter"); },
+                  true},
         LimitCase{"within_the_limits",
                   xml("<dict><key>a</key>" + nested(100) + "</dict>"),
                   [](NSMutableDictionary& settings) { settings.setObject(std::string(30000, 'f'), "fullColor"); },

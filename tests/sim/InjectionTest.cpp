@@ -78,7 +78,9 @@ TEST_F(InjectionTest, ALibraryThatCannotBeLoadedIsReported) {
 // Everything else reaches a host through the runtime (classes by name, the
 // status bar hook); the colour category is what the settings bundle finds by
 // name at load. The C++ library's own shared-pointer type names, which its
-// headers mark visible, are the only other names.
+// headers mark visible, are the only other names; built with the asan preset,
+// so are the type descriptions of function types, which the function-call
+// sanitizer emits visible.
 TEST(TweakLibraryTest, ExportsOnlyTheColourCategory) {
     auto symbols = runCommand({"/usr/bin/nm", "-DC", "--defined-only", QUORVEL_TWEAK_LIBRARY});
     ASSERT_EQ(symbols.exitCode, 0) << symbols.err;
@@ -90,6 +92,9 @@ TEST(TweakLibraryTest, ExportsOnlyTheColourCategory) {
             ++category;
             continue;
         }
+        const bool functionType = (name.starts_with("typeinfo for ") || name.starts_with("typeinfo name for ")) &&
+                                  name.ends_with(")");
+        if (functionType) continue;
         EXPECT_NE(name.find("std::"), std::string::npos) << "exported: " << name;
     }
     EXPECT_GE(category, 2) << "add_colorWithRGBAHexString and add_RGBAHexString at least";
