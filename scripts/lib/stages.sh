@@ -15,11 +15,11 @@
 device_targets=(quorvel-sim SpringBoard Preferences killall Quorvel QuorvelSettings QuorvelSettingsResources
   quorvel_web)
 
-# Measured from a clean clone on 2 cores shared with other builds, without
-# ccache: 8 minutes for these targets (92 build steps), 17 to 23 for everything
-# (167). Much less when little changed or ccache has seen the sources.
-device_build_minutes_on_two_cores=8
-all_build_minutes_on_two_cores=20
+# Measured from a clean clone on 2 cores shared with other builds (load 5 to 9),
+# without ccache: 6 minutes for these targets (118 build steps), 10 more for the
+# rest (89). Much less when little changed or ccache has seen the sources.
+device_build_minutes_on_two_cores=6
+all_build_minutes_on_two_cores=16
 
 stages_begin() {
   stage_count=$1
