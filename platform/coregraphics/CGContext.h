@@ -18,10 +18,15 @@ using CGContextRef = CGContext*;
 
 // The stand-in's own bridge to Cairo: a context that draws through `cr` and
 // keeps its own reference to it. Null for a null or failed Cairo context. The
-// fill colour starts as opaque black.
+// fill colour starts as opaque black. While the context is in use, draw on `cr`
+// only as CGContextGetCairo hands it out: until then the context may keep part
+// of its state (a rectangular clip, a save) to itself. Its release leaves `cr`
+// in the outermost state.
 CGContextRef CGCairoContextCreate(cairo_t* cr);
 // The Cairo context underneath, owned by the context; for drawing that the
-// context itself does not offer (paths, text).
+// context itself does not offer (paths, text). From then on the context keeps
+// all of its state in Cairo, so a save, a clip and a restore through the
+// context take effect on the Cairo context at once.
 cairo_t* CGContextGetCairo(CGContextRef context);
 CGContextRef CGContextRetain(CGContextRef context);
 void CGContextRelease(CGContextRef context);

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Canvas.h"
+#include "ImagePair.h"
 #include "coregraphics/CGContext.h"
 
 namespace {
@@ -167,3 +172,220 @@ TEST(CGContext, IgnoresANullContext) {
     CGContextRelease(nullptr);
     EXPECT_EQ(CGContextGetCairo(nullptr), nullptr);
 }
+
+namespace {
+
+using Colour = std::array<double, 4>;
+
+// One step of a drawing, done through a context.
+struct Step {
+    enum class Kind { save, restore, clip, scale, translate, fill, gradient, paintWithCairo } kind;
+    CGRect rect{};         // clip, fill
+    CGPoint by{};          // scale, translate
+    Colour colour{};       // fill, paintWithCairo; the gradient's colour at its start
+    Colour second{};       // the gradient's colour at its end
+    CGPoint start{}, end{};  // the gradient's axis
+};
+
+Step save() { return {Step::Kind::save}; }
+Step restore() { return {Step::Kind::restore}; }
+Step clip(double x, double y, double width, double height) {
+    return {Step::Kind::clip, CGRectMake(x, y, width, height)};
+}
+Step scale(double sx, double sy) { return {Step::Kind::scale, {}, {sx, sy}}; }
+Step translate(double tx, double ty) { return {Step::Kind::translate, {}, {tx, ty}}; }
+Step fill(CGRect rect, Colour colour) { return {Step::Kind::fill, rect, {}, colour}; }
+Step gradient(CGPoint start, CGPoint end, Colour first, Colour second) {
+    return {Step::Kind::gradient, {}, {}, first, second, start, end};
+}
+// Someone takes the Cairo context and paints over the whole clip with it.
+Step paintWithCairo(Colour colour) { return {Step::Kind::paintWithCairo, {}, {}, colour}; }
+
+void drawThroughContext(CGContextRef context, const Step& step) {
+    switch (step.kind) {
+    case Step::Kind::save: CGContextSaveGState(context); break;
+    case Step::Kind::restore: CGContextRestoreGState(context); break;
+    case Step::Kind::clip: CGContextClipToRect(context, step.rect); break;
+    case Step::Kind::scale: CGContextScaleCTM(context, step.by.x, step.by.y); break;
+    case Step::Kind::translate: CGContextTranslateCTM(context, step.by.x, step.by.y); break;
+    case Step::Kind::fill: {
+        ColorHolder colour = rgbColor(step.colour[0], step.colour[1], step.colour[2], step.colour[3]);
+        CGContextSetFillColorWithColor(context, colour.get());
+        CGContextFillRect(context, step.rect);
+        break;
+    }
+    case Step::Kind::gradient: {
+        ColorHolder first = rgbColor(step.colour[0], step.colour[1], step.colour[2], step.colour[3]);
+        ColorHolder second = rgbColor(step.second[0], step.second[1], step.second[2], step.second[3]);
+        CGGradientRef gradient = CGGradientCreateWithColors(nullptr, {first.get(), second.get()}, nullptr);
+        CGContextDrawLinearGradient(context, gradient, step.start, step.end, 0);
+        CGGradientRelease(gradient);
+        break;
+    }
+    case Step::Kind::paintWithCairo: {
+        cairo_t* cr = CGContextGetCairo(context);
+        cairo_set_source_rgba(cr, step.colour[0], step.colour[1], step.colour[2], step.colour[3]);
+        cairo_paint(cr);
+        break;
+    }
+    }
+}
+
+struct DrawingCase {
+    const char* name;
+    int width, height;  // pixels
+    // Set up as a view's backing store is, when `bounds` is not empty: scaled
+    // by `storeScale` and clipped to the bounds (in points) before the
+    // context is made.
+    double storeScale = 1;
+    CGSize bounds{};
+    std::optional<Colour> background;  // painted over the whole image first
+    std::vector<Step> steps;
+};
+
+class DrawingTest : public ::testing::TestWithParam<DrawingCase> {};
+
+// Whatever a context keeps to itself (rectangular clips, saves that Cairo does
+// not need yet), it draws exactly what a context draws that hands every clip
+// and every save to Cairo at once, as each does once its Cairo context has been
+// taken.
+TEST_P(DrawingTest, PaintsWhatAContextWithEverythingInCairoPaints) {
+    const DrawingCase& c = GetParam();
+    ImagePair images(c.width, c.height, 1, [&](cairo_t* cr) {
+        if (c.background) {
+            const Colour& b = *c.background;
+            cairo_set_source_rgba(cr, b[0], b[1], b[2], b[3]);
+            cairo_paint(cr);
+        }
+        if (c.bounds.width > 0) {
+            cairo_scale(cr, c.storeScale, c.storeScale);
+            cairo_rectangle(cr, 0, 0, c.bounds.width, c.bounds.height);
+            cairo_clip(cr);
+        }
+    });
+    CGContextRef everythingInCairo = CGCairoContextCreate(images.cairo());
+    CGContextGetCairo(everythingInCairo);
+    for (const Step& step : c.steps) {
+        drawThroughContext(images.context(), step);
+        drawThroughContext(everythingInCairo, step);
+    }
+    CGContextRelease(everythingInCairo);
+    EXPECT_EQ(images.firstDifference(), std::nullopt);
+}
+
+constexpr Colour red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, orange{1, 0.5, 0, 1};
+constexpr Colour halfGreen{0, 1, 0, 0.5}, thirdBlue{0.1, 0.2, 0.9, 0.3}, translucentRed{0.9, 0.1, 0.2, 0.45};
+constexpr Colour background{0.1, 0.7, 0.3, 0.6};
+
+// The level bar as a view draws it: its backing store at `scale`, `width`
+// points wide and 2 high, the strip over the level's part in one colour.
+DrawingCase barView(const char* name, double scale, double width, double level, Colour colour,
+                    std::optional<Colour> under = std::nullopt) {
+    return {name,
+            static_cast<int>(std::ceil(width * scale)),
+            static_cast<int>(std::ceil(2 * scale)),
+            scale,
+            CGSizeMake(width, 2),
+            under,
+            {save(), clip(0, 0, width * level, 2), gradient({width, 1}, {0, 1}, colour, colour), restore()}};
+}
+
+const CGRect whole = CGRectMake(-10, -10, 1000, 1000);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawingTest,
+    ::testing::Values(
+        DrawingCase{"fractional_clip", 100, 10, 1, {}, {}, {clip(10.3, 0.5, 50.6, 9), fill(whole, red)}},
+        DrawingCase{"fractional_clip_translucent_over_a_background",
+                    100,
+                    10,
+                    1,
+                    {},
+                    background,
+                    {clip(10.3, 0.5, 50.6, 8.2), fill(whole, translucentRed)}},
+        DrawingCase{"fill_partly_outside_the_clip", 100, 10, 1, {}, {}, {clip(10.3, 0.5, 50.6, 9),
+                    fill(CGRectMake(40.7, 2.2, 100, 3.3), orange)}},
+        DrawingCase{"nested_saves_and_restores",
+                    100,
+                    10,
+                    1,
+                    {},
+                    {},
+                    {save(), clip(5.5, 0, 80, 10), save(), clip(20.25, 2.5, 30, 5), fill(whole, red), restore(),
+                     fill(whole, halfGreen), restore(), fill(whole, thirdBlue)}},
+        DrawingCase{"clip_then_a_gradient_then_a_fill",
+                    100,
+                    10,
+                    1,
+                    {},
+                    {},
+                    {clip(3.3, 1.1, 70.7, 7.7), gradient({0, 5}, {100, 5}, red, blue),
+                     fill(CGRectMake(50, 0, 50, 10), halfGreen)}},
+        DrawingCase{"gradient_of_one_colour_not_reaching_the_clip_edges",
+                    100,
+                    10,
+                    1,
+                    {},
+                    {},
+                    {clip(12.5, 0, 60, 10), gradient({20, 5}, {80, 5}, green, green)}},
+        DrawingCase{"scale_2", 200, 20, 1, {}, {}, {scale(2, 2), clip(0, 0, 33.33, 10), fill(whole, orange)}},
+        DrawingCase{"scale_3_translated",
+                    300,
+                    30,
+                    1,
+                    {},
+                    {},
+                    {scale(3, 3), translate(1.7, 0.35), clip(2.2, 1.1, 40.41, 6.6), fill(whole, translucentRed),
+                     fill(CGRectMake(20, 0, 10, 10), halfGreen)}},
+        DrawingCase{"clip_then_a_transform_then_a_clip",
+                    100,
+                    20,
+                    1,
+                    {},
+                    {},
+                    {clip(1.5, 0, 70.25, 20), save(), scale(2, 2), translate(3.25, 0), clip(0, 1.3, 30, 3),
+                     fill(whole, red), restore(), fill(whole, halfGreen)}},
+        DrawingCase{"transform_while_a_kept_clip_is_saved",
+                    100,
+                    20,
+                    1,
+                    {},
+                    {},
+                    {save(), clip(4.5, 1.5, 80.3, 17), save(), clip(10.1, 0, 30, 20), save(), scale(0.5, 2),
+                     fill(whole, red), restore(), fill(whole, halfGreen), restore(), fill(whole, thirdBlue),
+                     restore(), fill(whole, translucentRed)}},
+        DrawingCase{"mirrored",
+                    100,
+                    10,
+                    1,
+                    {},
+                    {},
+                    {translate(100, 0), scale(-1, 1), clip(10.5, 0.25, 30.3, 9), fill(whole, red)}},
+        DrawingCase{"clip_far_beyond_the_image", 100, 10, 1, {}, {},
+                    {clip(-1e6, 2.5, 1e6 + 40.7, 5), fill(whole, red)}},
+        DrawingCase{"clip_to_nothing_then_restore",
+                    100,
+                    10,
+                    1,
+                    {},
+                    {},
+                    {save(), clip(10, 0, 0, 10), fill(whole, red), gradient({0, 5}, {100, 5}, red, red), restore(),
+                     fill(whole, halfGreen)}},
+        DrawingCase{"clip_then_cairo_paints", 100, 10, 1, {}, {}, {clip(10.5, 0.5, 50, 9), paintWithCairo(red)}},
+        DrawingCase{"saved_clips_then_cairo_paints",
+                    100,
+                    10,
+                    1,
+                    {},
+                    {},
+                    {save(), clip(10.5, 0, 50, 10), save(), clip(20, 2.5, 60, 5), paintWithCairo(translucentRed),
+                     restore(), paintWithCairo(thirdBlue), restore(), fill(whole, halfGreen)}},
+        barView("bar_at_scale_1", 1, 320, 0.57, blue),
+        barView("bar_at_scale_2_over_a_background", 2, 390, 0.33, orange, background),
+        barView("bar_at_scale_3", 3, 390, 0.57, blue),
+        barView("bar_at_scale_3_translucent", 3, 390, 0.9, {0, 1, 0, 0.5}, background),
+        barView("bar_375_5_wide_at_scale_1", 1, 375.5, 0.999, red),
+        barView("bar_375_5_wide_at_scale_3", 3, 375.5, 0.07, orange)),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
