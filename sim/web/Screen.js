@@ -130,14 +130,19 @@ export class Screen {
     if (!this.sending) this.sendTouches();
   }
 
+  // Sends the queued touches one at a time; each answer comes once the host
+  // has handled its touch. The canvas says while touches are on their way, so
+  // that whoever drives the page can wait until the device has seen them all.
   async sendTouches() {
     this.sending = true;
+    this.canvas.dataset.sending = 'true';
     while (this.touches.length > 0) {
       const touch = this.touches.shift();
       if (touch.phase === 'ended') this.releaseSentAt = performance.now();
       await this.api.post('/api/touch', touch);
     }
     this.sending = false;
+    this.canvas.dataset.sending = 'false';
   }
 
   showFinger(phase, point) {

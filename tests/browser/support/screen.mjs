@@ -52,12 +52,21 @@ async function canvasOrigin(page) {
   return { x: box.x, y: box.y };
 }
 
+// The page sends touches one after another, each answered once the device's
+// host has handled it. A step waits for the last answer, so that what the test
+// reads next (views, settings) already shows the touch's effect; on a busy
+// machine the touches can otherwise still be on their way.
+async function touchesDelivered(page) {
+  await page.waitForFunction(() => document.getElementById('screen').dataset.sending !== 'true');
+}
+
 // A tap at a point of the screen, in points.
 export async function tap(page, point) {
   const origin = await canvasOrigin(page);
   await page.mouse.move(origin.x + point.x, origin.y + point.y);
   await page.mouse.down();
   await page.mouse.up();
+  await touchesDelivered(page);
 }
 
 // Press at `from`, move to `to` in `steps` moves, release there.
@@ -67,6 +76,7 @@ export async function drag(page, from, to, steps = 10) {
   await page.mouse.down();
   await page.mouse.move(origin.x + to.x, origin.y + to.y, { steps });
   await page.mouse.up();
+  await touchesDelivered(page);
 }
 
 // One row of the page's canvas as [r, g, b, a] per pixel.
