@@ -142,7 +142,10 @@ TEST_F(LiveDeviceTest, AKilledServerLeavesNoProcessBehindEither) {
     LiveDeviceProcess live(device);
     ASSERT_TRUE(tap(live, "SpringBoard", "Settings"));
     ASSERT_TRUE(eventually([&] { return pidOf(live.get("/api/state"), "Preferences") != 0; }));
-    EXPECT_EQ(DeviceProcesses::list(device).size(), 2u);
+    // The server knows the pid from the fork; the process counts as the
+    // device's once it runs the program, with the device's environment.
+    EXPECT_TRUE(eventually([&] { return DeviceProcesses::list(device).size() == 2; }))
+        << DeviceProcesses::list(device).size() << " processes";
     ASSERT_TRUE(live.stop(SIGKILL).has_value());
     EXPECT_TRUE(eventually([&] { return DeviceProcesses::list(device).empty(); }))
         << DeviceProcesses::list(device).size() << " processes left";
