@@ -7,7 +7,9 @@
 
 #include <cairo.h>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "FuzzDevice.h"
@@ -51,11 +54,13 @@ std::string someText(FuzzedDataProvider& input) {
     }
 }
 
+// Without waiting: a FIFO in the way (no reader) is left as it is.
 void writeFile(const fs::path& file, const std::string& content) {
-    if (FILE* out = std::fopen(file.c_str(), "wb")) {
-        std::fwrite(content.data(), 1, content.size(), out);
-        std::fclose(out);
-    }
+    const int out = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (out < 0) return;
+    const ssize_t written = write(out, content.data(), content.size());
+    (void)written;  // a short file is one more kind of attribute
+    close(out);
 }
 
 // One attribute in one of the forms sysfs, a broken disk or a prankster gives it.
@@ -93,9 +98,12 @@ void makePowerSupply(FuzzedDataProvider& input, const fs::path& folder) {
     fs::remove_all(folder.parent_path() / "devices", error);
     fs::create_directories(folder, error);
     const int entries = input.ConsumeIntegralInRange(0, 3);
+    std::set<std::string> made;
     for (int i = 0; i < entries; ++i) {
         const std::string name = input.ConsumeBool() ? std::string(input.PickValueInArray(entryNames))
                                                      : "x" + std::to_string(input.ConsumeIntegral<uint8_t>());
+        // Each entry is made once, over nothing.
+        if (!made.insert(name).second) continue;
         const fs::path entry = folder / name;
         switch (input.ConsumeIntegralInRange(0, 3)) {
         case 0:  // a link to a folder elsewhere, as the machine's own sysfs has it
