@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "UIColor+Additions.h"
 
@@ -43,10 +44,19 @@ BarSettings::BarSettings(PlistNode settings)
       height_(keys::barHeight.read(settings)),
       position_(keys::vertPos.read(settings)),
       useGradient_(keys::useGradient.read(settings)) {
+    // The snapshot never changes, nor does the mode: only the colours that
+    // the mode paints with are read.
+    if (useGradient_) readGradientColours(settings);
+    else readStaticColours(settings);
+}
+
+void BarSettings::readGradientColours(PlistNode settings) {
     auto full = add_colorWithRGBAHexString(keys::fullColor.read(settings));
     auto empty = add_colorWithRGBAHexString(keys::emptyColor.read(settings));
     if (full && empty) gradient_ = addPaint(full, empty);
+}
 
+void BarSettings::readStaticColours(PlistNode settings) {
     // Each percentage's paint is the one of the first key at or above it, so one
     // sweep down from the last key fills them all. A key whose text is no colour
     // still ends the search: it leaves no paint. Texts repeat often (a user
@@ -56,10 +66,13 @@ BarSettings::BarSettings(PlistNode settings)
         std::optional<std::string> text;  // nothing when the value is no text
     };
     std::array<StaticKey, keys::lastPercentage + 1> staticKeys;
-    for (const std::string& key : settings.allKeys())
-        if (auto percentage = keys::percentageOfKey(key))
-            staticKeys[*percentage] = {true, settings.objectForKey(key).string()};
-    std::map<std::string, const BarPaint*> paintOfText;
+    // One pass over the entries; a key that a file holds twice reads as its
+    // first entry, as a lookup finds it.
+    settings.enumerateKeysAndObjects([&](std::string_view key, PlistNode value) {
+        if (auto percentage = keys::percentageOfKey(key); percentage && !staticKeys[*percentage].present)
+            staticKeys[*percentage] = {true, value.string()};
+    });
+    std::map<std::string_view, const BarPaint*> paintOfText;
     const BarPaint* found = nullptr;
     for (int percentage = keys::lastPercentage; percentage >= keys::firstPercentage; --percentage) {
         if (const StaticKey& key = staticKeys[percentage]; key.present) {

@@ -65,6 +65,8 @@ public:
     const BarPaint& paintFor(double level) const;
 
 private:
+    void readGradientColours(PlistNode settings);
+    void readStaticColours(PlistNode settings);
     static const BarPaint& builtInPaintFor(double level);
     const BarPaint* addPaint(std::shared_ptr<UIColor> first, std::shared_ptr<UIColor> second);
 
@@ -74,9 +76,10 @@ private:
     bool useGradient_;
 
     std::vector<std::unique_ptr<BarPaint>> paints_;  // every paint below
-    const BarPaint* gradient_ = nullptr;             // null: the pair is not complete
-    // By the percentage the search starts at, 0 to 100: the paint of the first
-    // key at or above it (and at or above "1"); null when there is none or its
-    // text is no colour.
+    // With the gradient on: null when the pair is not complete. Off: null.
+    const BarPaint* gradient_ = nullptr;
+    // With the gradient off, by the percentage the search starts at, 0 to 100:
+    // the paint of the first key at or above it (and at or above "1"); null
+    // when there is none or its text is no colour. On: all null.
     std::array<const BarPaint*, QuorvelSettingsFile::lastPercentage + 1> staticPaints_{};
 };

@@ -1,19 +1,36 @@
 #include "coregraphics/CGColor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <vector>
+#include <span>
+
+namespace {
+
+// The most components a colour has: red, green, blue and alpha.
+constexpr std::size_t maximumComponents = 4;
+
+}  // namespace
 
 struct CGColor {
     CGColorSpaceRef space;
-    std::vector<CGFloat> components;
+    // Held in the colour itself: colours are made often, and one allocation
+    // each is enough.
+    std::array<CGFloat, maximumComponents> storage{};
+    std::size_t count = 0;
     long retainCount = 1;
+
+    std::span<const CGFloat> components() const { return {storage.data(), count}; }
 };
 
 CGColorRef CGColorCreate(CGColorSpaceRef space, const CGFloat* components) {
     if (!space || !components) return nullptr;
-    std::size_t count = CGColorSpaceGetNumberOfComponents(space) + 1;
-    return new CGColor{CGColorSpaceRetain(space), std::vector<CGFloat>(components, components + count)};
+    const std::size_t count = CGColorSpaceGetNumberOfComponents(space) + 1;
+    if (count > maximumComponents) return nullptr;
+    auto color = new CGColor{CGColorSpaceRetain(space)};
+    std::copy(components, components + count, color->storage.begin());
+    color->count = count;
+    return color;
 }
 
 CGColorRef CGColorRetain(CGColorRef color) {
@@ -28,19 +45,20 @@ void CGColorRelease(CGColorRef color) {
     }
 }
 
-std::size_t CGColorGetNumberOfComponents(CGColorRef color) { return color ? color->components.size() : 0; }
-const CGFloat* CGColorGetComponents(CGColorRef color) { return color ? color->components.data() : nullptr; }
-CGFloat CGColorGetAlpha(CGColorRef color) { return color ? color->components.back() : 0; }
+std::size_t CGColorGetNumberOfComponents(CGColorRef color) { return color ? color->count : 0; }
+const CGFloat* CGColorGetComponents(CGColorRef color) { return color ? color->storage.data() : nullptr; }
+CGFloat CGColorGetAlpha(CGColorRef color) { return color ? color->components().back() : 0; }
 CGColorSpaceRef CGColorGetColorSpace(CGColorRef color) { return color ? color->space : nullptr; }
 
 bool CGColorEqualToColor(CGColorRef a, CGColorRef b) {
     if (!a || !b) return a == b;
-    return CGColorSpaceGetModel(a->space) == CGColorSpaceGetModel(b->space) && a->components == b->components;
+    return CGColorSpaceGetModel(a->space) == CGColorSpaceGetModel(b->space) &&
+           std::ranges::equal(a->components(), b->components());
 }
 
 bool CGColorGetCairoRGBA(CGColorRef color, double rgba[4]) {
     if (!color) return false;
-    const std::vector<CGFloat>& c = color->components;
+    const std::span<const CGFloat> c = color->components();
     double r, g, b, a;
     switch (c.size()) {
     case 2: r = g = b = c[0]; a = c[1]; break;

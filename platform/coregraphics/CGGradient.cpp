@@ -8,10 +8,10 @@
 
 struct CGGradient {
     CGColorSpaceRef space;
-    std::vector<CGColorRef> colors;
-    std::vector<CGFloat> locations;
+    std::vector<CGColorRef> colors{};
+    std::vector<CGFloat> locations{};
     // The colour every stop paints, when they all paint the same one.
-    std::optional<std::array<double, 4>> solid;
+    std::optional<std::array<double, 4>> solid{};
     // Whether two stops differ in colour by more than a byte's step.
     bool varies = false;
     // Whether Cairo paints that colour as a solid fill exactly as the gradient:
@@ -23,31 +23,25 @@ struct CGGradient {
 namespace {
 
 // The one colour of a gradient whose stops all paint the same colour and span
-// the whole axis, so that every point from 0 to 1 has exactly that colour.
-std::optional<std::array<double, 4>> solidColorOf(const CGGradient& gradient) {
+// the whole axis, so that every point from 0 to 1 has exactly that colour; and
+// whether two stops differ in colour by more than a byte's step. Each colour is
+// read once.
+void findSolidColourAndVariation(CGGradient& gradient) {
     const auto& locations = gradient.locations;
-    if (std::any_of(locations.begin(), locations.end(), [](CGFloat l) { return !std::isfinite(l); })) return std::nullopt;
-    if (*std::min_element(locations.begin(), locations.end()) > 0 ||
-        *std::max_element(locations.begin(), locations.end()) < 1)
-        return std::nullopt;
+    bool spansTheAxis = std::all_of(locations.begin(), locations.end(), [](CGFloat l) { return std::isfinite(l); }) &&
+                        *std::min_element(locations.begin(), locations.end()) <= 0 &&
+                        *std::max_element(locations.begin(), locations.end()) >= 1;
     std::array<double, 4> first;
-    if (!CGColorGetCairoRGBA(gradient.colors.front(), first.data())) return std::nullopt;
+    if (!CGColorGetCairoRGBA(gradient.colors.front(), first.data())) return;
+    bool allAlike = true;
     for (CGColorRef color : gradient.colors) {
         std::array<double, 4> rgba;
-        if (!CGColorGetCairoRGBA(color, rgba.data()) || rgba != first) return std::nullopt;
-    }
-    return first;
-}
-
-bool variesInColor(const CGGradient& gradient) {
-    double first[4], rgba[4];
-    if (!CGColorGetCairoRGBA(gradient.colors.front(), first)) return false;
-    for (CGColorRef color : gradient.colors) {
-        if (!CGColorGetCairoRGBA(color, rgba)) return false;
+        if (!CGColorGetCairoRGBA(color, rgba.data())) return;
+        allAlike = allAlike && rgba == first;
         for (int i = 0; i < 4; ++i)
-            if (std::abs(rgba[i] - first[i]) > 1.0 / 255) return true;
+            if (std::abs(rgba[i] - first[i]) > 1.0 / 255) gradient.varies = true;
     }
-    return false;
+    if (allAlike && spansTheAxis) gradient.solid = first;
 }
 
 // The one pixel that a source paints over a transparent 1 x 1 image.
@@ -89,13 +83,14 @@ CGGradientRef CGGradientCreateWithColors(CGColorSpaceRef space, const std::vecto
     if (colors.empty() || std::find(colors.begin(), colors.end(), nullptr) != colors.end()) return nullptr;
     auto gradient = new CGGradient{CGColorSpaceRetain(space)};
     const std::size_t count = colors.size();
+    gradient->colors.reserve(count);
+    gradient->locations.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         gradient->colors.push_back(CGColorRetain(colors[i]));
         const CGFloat evenly = count == 1 ? 0.0 : static_cast<CGFloat>(i) / static_cast<CGFloat>(count - 1);
         gradient->locations.push_back(locations ? locations[i] : evenly);
     }
-    gradient->solid = solidColorOf(*gradient);
-    gradient->varies = variesInColor(*gradient);
+    findSolidColourAndVariation(*gradient);
     return gradient;
 }
 

@@ -132,6 +132,8 @@ std::optional<BinaryPropertyListShape> BinaryPropertyListShape::of(std::string_v
     // more, as libplist builds it once more.
     std::vector<Summary> summaries(table.objectCount());
     std::vector<Frame> path;
+    // Settings and descriptions nest a few levels: room for them at once.
+    path.reserve(std::min<std::size_t>(maximumDepth, 8));
     bool utf16HoldsNul = false;
     auto enter = [&](uint64_t index) {
         auto object = table.object(index);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -22,17 +23,29 @@ std::filesystem::path DeviceRoot::get() {
     return std::filesystem::current_path();
 }
 
-std::filesystem::path DeviceRoot::resolve(std::string_view devicePath) {
-    // Normalise lexically, dropping ".." at the top, so the result stays inside the root.
-    std::vector<std::filesystem::path> parts;
-    for (const auto& part : std::filesystem::path(devicePath).relative_path()) {
+std::filesystem::path DeviceRoot::resolve(std::string_view devicePath) { return resolveToText(devicePath); }
+
+std::string DeviceRoot::resolveToText(std::string_view devicePath) {
+    // Normalise lexically, dropping ".." at the top, so the result stays inside
+    // the root. Split on "/" by hand: the path class's own iteration makes a
+    // path object per part, and every settings read resolves a path.
+    std::vector<std::string_view> parts;
+    parts.reserve(devicePath.size() / 2 + 1);
+    std::string result = explicitRoot() ? explicitRoot()->native() : get().native();
+    result.reserve(result.size() + devicePath.size() + 1);
+    while (!devicePath.empty()) {
+        const std::size_t slash = devicePath.find('/');
+        const std::string_view part = devicePath.substr(0, slash);
+        devicePath.remove_prefix(slash == std::string_view::npos ? devicePath.size() : slash + 1);
         if (part == "..") {
             if (!parts.empty()) parts.pop_back();
         } else if (part != "." && !part.empty()) {
             parts.push_back(part);
         }
     }
-    std::filesystem::path result = get();
-    for (const auto& part : parts) result /= part;
+    for (std::string_view part : parts) {
+        if (result.empty() || result.back() != '/') result += '/';
+        result += part;
+    }
     return result;
 }

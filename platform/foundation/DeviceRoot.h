@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 // The simulated device's file system lives in one folder, the device root. Every
@@ -14,4 +15,7 @@ public:
     static std::filesystem::path get();
     // Maps a device path to the host file system. ".." never climbs above the root.
     static std::filesystem::path resolve(std::string_view devicePath);
+    // The same, as text: for a caller that only opens the file, without the
+    // cost of splitting the result into a path's parts.
+    static std::string resolveToText(std::string_view devicePath);
 };

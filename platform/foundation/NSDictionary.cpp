@@ -11,7 +11,7 @@ NSDictionary::NSDictionary() : root_(plist_new_dict()) {}
 NSDictionary::NSDictionary(PlistPtr root) : root_(std::move(root)) {}
 
 PlistPtr NSDictionary::readDictionary(std::string_view devicePath) {
-    PlistPtr root = PropertyListFile::read(DeviceRoot::resolve(devicePath));
+    PlistPtr root = PropertyListFile::read(DeviceRoot::resolveToText(devicePath).c_str());
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return nullptr;
     return root;
 }

@@ -45,7 +45,12 @@ PlistNode PlistNode::objectForKey(std::string_view key) const {
 
 std::vector<std::string> PlistNode::allKeys() const {
     std::vector<std::string> keys;
-    if (type() != PLIST_DICT) return keys;
+    enumerateKeysAndObjects([&](std::string_view key, PlistNode) { keys.emplace_back(key); });
+    return keys;
+}
+
+void PlistNode::enumerateKeysAndObjects(const std::function<void(std::string_view key, PlistNode value)>& block) const {
+    if (type() != PLIST_DICT) return;
     plist_dict_iter iter = nullptr;
     plist_dict_new_iter(node_, &iter);
     for (;;) {
@@ -53,11 +58,10 @@ std::vector<std::string> PlistNode::allKeys() const {
         plist_t value = nullptr;
         plist_dict_next_item(node_, iter, &key, &value);
         if (!key) break;
-        keys.emplace_back(key);
+        block(key, PlistNode(value));
         free(key);
     }
     free(iter);
-    return keys;
 }
 
 std::vector<PlistNode> PlistNode::items() const {

@@ -2,6 +2,7 @@
 #include <plist/plist.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -35,6 +36,9 @@ public:
     // Dictionary access; an absent key, or a node that is no dictionary, gives nothing.
     PlistNode objectForKey(std::string_view key) const;
     std::vector<std::string> allKeys() const;
+    // Calls `block` with each key and its value, in the dictionary's order,
+    // without copying the keys into a list first.
+    void enumerateKeysAndObjects(const std::function<void(std::string_view key, PlistNode value)>& block) const;
     // Array access.
     std::vector<PlistNode> items() const;
 

@@ -268,9 +268,11 @@ PlistPtr PropertyListFile::parse(std::string_view bytes) {
     return tree;
 }
 
-PlistPtr PropertyListFile::read(const std::filesystem::path& hostPath) {
+PlistPtr PropertyListFile::read(const std::filesystem::path& hostPath) { return read(hostPath.c_str()); }
+
+PlistPtr PropertyListFile::read(const char* hostPath) {
     // Non-blocking, so a FIFO in the file's place gives nothing at once.
-    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(hostPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat status {};
     bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&

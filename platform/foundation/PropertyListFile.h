@@ -30,6 +30,7 @@ public:
     // Reads and parses the file at a host path; nothing when it is missing,
     // unreadable or not a regular file. Never waits for a writer (a FIFO).
     static PlistPtr read(const std::filesystem::path& hostPath);
+    static PlistPtr read(const char* hostPath);
     // The XML encoding the writer writes; nothing, with the reason in *error
     // when given, for a tree that passes a limit.
     static std::optional<std::string> encode(PlistNode root, std::string* error = nullptr);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "../foundation/BinaryPlist.h"
 #include "UIColor+Additions.h"
 #include "foundation/PropertyListFile.h"
 
@@ -110,6 +111,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "<key>-100</key><string>ff0000ff</string><key>1</key><string>ffffffff</string>", -1.0, white, white},
         PaintCase{"a_hugely_negative_reading", "", -2147483648.0, red, red}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A binary file can hold a key twice; the readings take its first entry, the
+// one a lookup finds, for a percentage key as for any other.
+TEST(BarSettingsTest, APercentageKeyHeldTwiceReadsAsItsFirstEntry) {
+    PlistPtr settings = PropertyListFile::parse(
+        binary_plist::file({binary_plist::dict({1, 1}, {2, 3}), binary_plist::ascii("60"),
+                            binary_plist::ascii("ff0000ff"), binary_plist::ascii("ffffffff")}));
+    ASSERT_NE(settings, nullptr);
+    const BarSettings readings{PlistNode(settings.get())};
+    EXPECT_EQ(add_RGBAHexString(readings.paintFor(0.57).first()), blue);
+}
 
 TEST(BarSettingsTest, NoSettingsReadAsAllAbsent) {
     const BarSettings readings;
