@@ -277,14 +277,22 @@ bool paintsEveryPixelOfTheClip(CGContextRef context, double sx, double sy, doubl
     const double right = (*pixels)[2] - 0.5, bottom = (*pixels)[3] - 0.5;
     if (left > right || top > bottom) return true;  // no pixel at all
 
+    // Positions along the axis are compared as dot products with it, in units
+    // of its squared length (0 at the start, length2 at the end), so no
+    // division is needed. Device coordinates are limited, so the squares
+    // cannot overflow.
     const double ax = ex - sx, ay = ey - sy;
-    // Device coordinates are limited, so the squares cannot overflow.
     const double length2 = ax * ax + ay * ay;
-    const double margin = deviceResolution / std::sqrt(length2);
-    for (auto [x, y] : {std::pair{left, top}, {right, top}, {right, bottom}, {left, bottom}}) {
-        const double t = ((x - sx) * ax + (y - sy) * ay) / length2;
-        if ((!before && t < margin) || (!after && t > 1 - margin) || !std::isfinite(t)) return false;
-    }
+    const double step = deviceResolution * std::sqrt(length2);
+    // The position is linear in x and y: the nearest and the farthest centres
+    // lie at the corners the axis's direction picks.
+    const double nearX = ax >= 0 ? left : right, farX = ax >= 0 ? right : left;
+    const double nearY = ay >= 0 ? top : bottom, farY = ay >= 0 ? bottom : top;
+    const double nearest = (nearX - sx) * ax + (nearY - sy) * ay;
+    const double farthest = (farX - sx) * ax + (farY - sy) * ay;
+    if (!finite({nearest, farthest, step})) return false;
+    if (!before && nearest < step) return false;
+    if (!after && farthest > length2 - step) return false;
     return true;
 }
 
@@ -437,15 +445,18 @@ void CGContextDrawLinearGradient(CGContextRef context, CGGradientRef gradient, C
     if (!context || !gradient || !finite({start.x, start.y, end.x, end.y})) return;
     cairo_t* cr = context->cr;
 
+    // The axis in device space, as cairo_user_to_device would give it.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
     double dsx = start.x, dsy = start.y, dex = end.x, dey = end.y;
-    cairo_user_to_device(cr, &dsx, &dsy);
-    cairo_user_to_device(cr, &dex, &dey);
+    cairo_matrix_transform_point(&m, &dsx, &dsy);
+    cairo_matrix_transform_point(&m, &dex, &dey);
     if (!finite({dsx, dsy, dex, dey}) ||
         std::max({std::abs(dsx), std::abs(dsy), std::abs(dex), std::abs(dey)}) > deviceLimit)
         return;
     // An axis without a length has no direction to vary along. Device
     // coordinates are limited, so the squares cannot overflow.
-    if (std::sqrt((dex - dsx) * (dex - dsx) + (dey - dsy) * (dey - dsy)) < deviceResolution) return;
+    if ((dex - dsx) * (dex - dsx) + (dey - dsy) * (dey - dsy) < deviceResolution * deviceResolution) return;
 
     const double ax = end.x - start.x, ay = end.y - start.y;
     const double length2 = ax * ax + ay * ay;
