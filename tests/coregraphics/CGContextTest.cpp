@@ -389,3 +389,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The clip's bounding box is the same whether the context keeps a rectangular
+// clip to itself or Cairo holds it: whole pixels, in the current coordinates.
+TEST(CGContext, ReportsTheClipsBoundingBoxWhereverTheClipIsKept) {
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"no clip", {}},
+        {"fractional clip", {clip(10.3, 0.5, 50.6, 9)}},
+        {"two clips", {clip(10.3, 0.5, 50.6, 9), clip(0, 2.25, 30, 100)}},
+        {"clip under scale 3", {scale(3, 3), clip(1.1, 0.3, 20.2, 2)}},
+        {"clip then scale 2", {clip(10.3, 0.5, 50.6, 9), scale(2, 2), translate(-3, 0)}},
+        {"mirrored", {translate(100, 0), scale(-1, 1), clip(10.5, 0.25, 30.3, 9)}},
+        {"clip to nothing", {clip(10, 0, 0, 10)}},
+        {"disjoint clips", {clip(0, 0, 10, 10), clip(20, 0, 10, 10)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImagePair images(100, 20, 1);
+        CGContextRef everythingInCairo = CGCairoContextCreate(images.cairo());
+        CGContextGetCairo(everythingInCairo);
+        for (const Step& step : c.steps) {
+            drawThroughContext(images.context(), step);
+            drawThroughContext(everythingInCairo, step);
+        }
+        EXPECT_EQ(CGContextGetClipBoundingBox(images.context()), CGContextGetClipBoundingBox(everythingInCairo));
+        CGContextRelease(everythingInCairo);
+    }
+}
