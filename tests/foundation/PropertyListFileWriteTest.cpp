@@ -273,9 +273,9 @@ TEST(PropertyListFileKillTest, KilledWritersLeaveTheOldOrTheNewFileAndNothingBeh
     const auto old = content(0), changed = content(1);
     ASSERT_TRUE(PropertyListFile::writeAtomically(old->root(), file));
 
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
+    const unsigned start = std::random_device{}();
+    SCOPED_TRACE("random start " + std::to_string(start));
+    std::mt19937 random(start);
     std::uniform_int_distribution<int> microseconds(0, 4000);
     constexpr int kills = 60;
     for (int round = 0; round < kills; ++round) {
