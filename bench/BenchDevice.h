@@ -3,19 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "support/TemporaryDevice.h"
+
 // A simulated device in a temporary folder for the whole bench run, made the
 // platform's device root: one battery at 57 %, and settings files written on
 // demand.
-class BenchDevice {
+class BenchDevice : public TemporaryDevice {
 public:
     BenchDevice();
-    ~BenchDevice();
-    BenchDevice(const BenchDevice&) = delete;
-    BenchDevice& operator=(const BenchDevice&) = delete;
-
-    const std::filesystem::path& root() const { return root_; }
-    std::filesystem::path path(std::string_view devicePath) const;
-    void write(std::string_view devicePath, std::string_view content) const;
 
     // Writes the settings file as XML with the given dictionary body.
     void writeSettings(const std::string& dictionaryBody) const;
@@ -23,7 +18,4 @@ public:
     void writeBinarySettings(const std::string& dictionaryBody) const;
     // The settings file's host path.
     std::filesystem::path settingsFile() const;
-
-private:
-    std::filesystem::path root_;
 };

@@ -20,7 +20,7 @@
 #include <set>
 #include <string>
 
-#include "FuzzDevice.h"
+#include "support/TemporaryDevice.h"
 #include "QuorvelView.h"
 #include "foundation/NSRunLoop.h"
 #include "uikit/UIRenderer.h"
@@ -124,7 +124,7 @@ void makePowerSupply(FuzzedDataProvider& input, const fs::path& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FuzzDevice device;
+    static TemporaryDevice device(TemporaryDevice::memoryBackedFolder());
     FuzzedDataProvider input(data, size);
     makePowerSupply(input, device.path("/sys/class/power_supply"));
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "FuzzDevice.h"
+#include "support/TemporaryDevice.h"
 #include "foundation/NSRunLoop.h"
 #include "preferences/PSListController.h"
 #include "preferences/PSRootController.h"
@@ -34,7 +34,7 @@ struct Setup {
         setenv("PATH", noPrograms.c_str(), 1);
         NSRunLoop::mainRunLoop().useVirtualClock();
     }
-    FuzzDevice device;
+    TemporaryDevice device{TemporaryDevice::memoryBackedFolder()};
 };
 
 void tapEveryRow(PSListController& page) {

@@ -1,15 +1,16 @@
 #include "support/TemporaryDevice.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "foundation/DeviceRoot.h"
 
-TemporaryDevice::TemporaryDevice() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-test-XXXXXX").string();
+TemporaryDevice::TemporaryDevice(const std::filesystem::path& parent) {
+    std::string pattern = (parent / "quorvel-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
     root_ = pattern;
     DeviceRoot::set(root_);
@@ -45,4 +46,10 @@ void TemporaryDevice::addBattery(const std::string& name, long long chargeNow, l
     write(folder + "status", "Discharging\n");
     write(folder + "charge_now", std::to_string(chargeNow) + "\n");
     write(folder + "charge_full", std::to_string(chargeFull) + "\n");
+}
+
+std::filesystem::path TemporaryDevice::memoryBackedFolder() {
+    std::error_code error;
+    if (std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return std::filesystem::temp_directory_path();
 }

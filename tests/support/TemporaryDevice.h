@@ -7,7 +7,9 @@
 // as long as the object lives, and removed afterwards.
 class TemporaryDevice {
 public:
-    TemporaryDevice();
+    // Made in `parent`: the system's temporary folder, or memoryBackedFolder()
+    // where many files are written and flushing them to a disk would set the pace.
+    explicit TemporaryDevice(const std::filesystem::path& parent = std::filesystem::temp_directory_path());
     ~TemporaryDevice();
     TemporaryDevice(const TemporaryDevice&) = delete;
     TemporaryDevice& operator=(const TemporaryDevice&) = delete;
@@ -22,6 +24,9 @@ public:
 
     // A battery entry under /sys/class/power_supply/<name> with the given attributes.
     void addBattery(const std::string& name, long long chargeNow, long long chargeFull) const;
+
+    // /dev/shm where the machine offers it, else the system's temporary folder.
+    static std::filesystem::path memoryBackedFolder();
 
 private:
     std::filesystem::path root_;
