@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,19 +20,38 @@ public:
     static constexpr int warmUpOperations = 50;
     static constexpr int countedOperations = 1000;
 
+    // What a side counted, over all its operations.
+    struct Tally {
+        std::uint64_t instructions = 0;
+        std::uint64_t operations = 0;
+        std::optional<std::uint64_t> allocations;  // nothing: not counted
+        std::optional<std::string> error;          // the side could not be measured
+        std::optional<std::string> note;
+
+        // Per operation; nothing when the side failed or counted no operation.
+        std::optional<RowTable::Measure> measure() const;
+    };
+
+    // Runs `side` with a loop in a child process forked from this one and gives
+    // its tally. Every side forked from the same point starts from the same
+    // state, the heap laid out alike: its figures do not depend on the sides
+    // counted before it.
+    static Tally countInChild(const std::string& side, Callgrind& callgrind,
+                              const std::function<void(CountedLoop&)>& run);
+
     CountedLoop(std::string side, Callgrind& callgrind);
 
     template <class Operation>
     void run(Operation&& operation) {
-        if (error_) return;
+        if (tally_.error) return;
         for (int i = 0; i < warmUpOperations; ++i) operation();
         const std::uint64_t allocations = AllocationCounter::count();
         Callgrind::toggleCollection();
         for (int i = 0; i < countedOperations; ++i) operation();
         Callgrind::toggleCollection();
-        allocations_ = allocations_.value_or(0) + (AllocationCounter::count() - allocations);
-        instructions_ += callgrind_.dump(side_);
-        operations_ += countedOperations;
+        tally_.allocations = tally_.allocations.value_or(0) + (AllocationCounter::count() - allocations);
+        tally_.instructions += callgrind_.dump(side_);
+        tally_.operations += countedOperations;
     }
 
     // For a side whose operation runs in child processes: adds one operation,
@@ -39,22 +59,12 @@ public:
     void addChildOperation(pid_t child, const std::string& name);
 
     // The side cannot be measured; run does nothing after this.
-    void fail(const std::string& why) { error_ = why; }
+    void fail(const std::string& why) { tally_.error = why; }
     // Something the report should show beside the measure.
-    void note(const std::string& text) { note_ = text; }
-
-    const std::string& side() const { return side_; }
-    // Nothing when the side failed or counted no operation.
-    std::optional<RowTable::Measure> measure() const;
-    const std::optional<std::string>& error() const { return error_; }
-    const std::optional<std::string>& noteText() const { return note_; }
+    void note(const std::string& text) { tally_.note = text; }
 
 private:
     std::string side_;
     Callgrind& callgrind_;
-    std::uint64_t instructions_ = 0;
-    int operations_ = 0;
-    std::optional<std::uint64_t> allocations_;  // nothing: not counted
-    std::optional<std::string> error_;
-    std::optional<std::string> note_;
+    Tally tally_;
 };

@@ -42,6 +42,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -477,31 +478,36 @@ void registerRows() {
 
 // Counts the instructions of each side under callgrind, of the given rows only
 // when rows are given, and prints the table in instructions per operation.
-int countInstructions(const std::filesystem::path& folder, const std::vector<std::string>& selected) {
+// Each side runs in a child process forked from this one, in the state this
+// process is in here, which does not depend on the rows given: nothing is
+// allocated for them, so the heap lies alike for every side of every run.
+int countInstructions(const std::filesystem::path& folder, std::span<char* const> selected) {
     if (!Callgrind::running()) {
         std::cerr << "quorvel_bench: --instructions counts under callgrind: run scripts/bench.sh --instructions\n";
         return 2;
     }
-    for (const std::string& row : selected)
+    for (const char* row : selected)
         if (std::find(rows.begin(), rows.end(), row) == rows.end()) {
             std::cerr << "quorvel_bench: no row " << row << "\n";
             return 2;
         }
+    auto isSelected = [selected](std::string_view row) {
+        return selected.empty() ||
+               std::any_of(selected.begin(), selected.end(), [row](const char* name) { return row == name; });
+    };
     Callgrind callgrind(folder);
-    RowTable table(selected.empty() ? rows : selected, RowTable::Unit::instructions);
+    RowTable table(rows, RowTable::Unit::instructions);
     std::vector<std::string> errors, notes;
     for (const CountedSide& side : countedSides) {
-        const std::string row = side.name.substr(0, side.name.find('/'));
-        if (!selected.empty() && std::find(selected.begin(), selected.end(), row) == selected.end()) continue;
-        CountedLoop loop(side.name, callgrind);
-        side.run(loop);
-        if (const auto measure = loop.measure()) table.set(side.name, *measure);
-        if (loop.error()) errors.push_back(side.name + ": " + *loop.error());
-        if (loop.noteText()) notes.push_back(side.name + ": " + *loop.noteText());
+        if (!isSelected(std::string_view(side.name).substr(0, side.name.find('/')))) continue;
+        const CountedLoop::Tally tally = CountedLoop::countInChild(side.name, callgrind, side.run);
+        if (const auto measure = tally.measure()) table.set(side.name, *measure);
+        if (tally.error) errors.push_back(side.name + ": " + *tally.error);
+        if (tally.note) notes.push_back(side.name + ": " + *tally.note);
     }
     std::cout << "instructions per operation (" << CountedLoop::countedOperations
               << " operations after a warm-up; tweak_startup: one dlopen)\n";
-    table.print(std::cout);
+    table.print(std::cout, isSelected);
     for (const std::string& line : notes) std::cout << line << "\n";
     for (const std::string& line : errors) std::cout << line << "\n";
     return errors.empty() ? 0 : 1;
@@ -526,7 +532,7 @@ int main(int argc, char** argv) {
     registerRows();
     if (instructions) {
         try {
-            return countInstructions(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+            return countInstructions(argv[2], std::span<char* const>(argv + 3, argv + argc));
         } catch (const std::exception& error) {
             std::cerr << "quorvel_bench: " << error.what() << "\n";
             return 1;

@@ -30,12 +30,13 @@ std::string RowTable::format(double value) const {
     return text;
 }
 
-void RowTable::print(std::ostream& out) const {
+void RowTable::print(std::ostream& out, const std::function<bool(std::string_view row)>& listed) const {
     char line[160];
     std::snprintf(line, sizeof line, "%-24s %12s %12s %8s %16s\n", "row", "quorvel", "raw", "ratio",
                   "allocs/op q / raw");
     out << line;
     for (const std::string& row : rows_) {
+        if (listed && !listed(row)) continue;
         auto quorvel = measures_.find(row + "/quorvel"), raw = measures_.find(row + "/raw");
         if (quorvel == measures_.end() || raw == measures_.end()) {
             std::snprintf(line, sizeof line, "%-24s %12s\n", row.c_str(), "not measured");

@@ -1,7 +1,9 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The table a bench run ends with: one line per row, the measure with Quorvel
@@ -24,8 +26,9 @@ public:
 
     // The measure of one side, by its name ("layout_pass/raw").
     void set(const std::string& side, Measure measure);
-    // A row with a side missing prints as not measured.
-    void print(std::ostream& out) const;
+    // A row with a side missing prints as not measured; only the rows that
+    // `listed` accepts are printed.
+    void print(std::ostream& out, const std::function<bool(std::string_view row)>& listed = nullptr) const;
 
 private:
     std::string format(double value) const;
