@@ -34,6 +34,8 @@ if [ "$everything" = 1 ]; then
   packages+=(
     # the sanitizer and fuzzer runtimes, and the benchmarks
     libclang-rt-14-dev libbenchmark-dev
+    # callgrind and its client-request headers: scripts/bench.sh --instructions
+    valgrind
     # the browser that the live device's page is tested in
     chromium
   )

@@ -71,8 +71,13 @@ void UIView::bringSubviewToFront(UIView* view) {
 
 UIView* UIView::viewWithTag(NSInteger tag) {
     if (tag_ == tag) return this;
-    for (const auto& child : subviews_)
+    // A child's own tag is its subtree's first candidate; only a child with
+    // subviews is searched further.
+    for (const auto& child : subviews_) {
+        if (child->tag_ == tag) return child.get();
+        if (child->subviews_.empty()) continue;
         if (UIView* found = child->viewWithTag(tag)) return found;
+    }
     return nullptr;
 }
 
@@ -130,18 +135,25 @@ void UIView::layoutIfNeeded() {
     // marked, and after a change the walk starts over, skipping those no longer
     // marked. So every subview present at the start and still there when its
     // turn comes is laid out exactly once; one added meanwhile waits for the
-    // next pass, as it would have with a copy.
+    // next pass, as it would have with a copy. A subview with no layout asked
+    // for and no subviews of its own has nothing to do, and sends no message
+    // that could change the list: it is passed over without being held.
     static std::uint64_t walks = 0;
     const std::uint64_t walk = ++walks;
     for (const auto& child : subviews_) child->pendingLayoutWalk_ = walk;
     std::size_t next = 0;
     while (next < subviews_.size()) {
-        if (subviews_[next]->pendingLayoutWalk_ != walk) {
+        UIView& pending = *subviews_[next];
+        if (pending.pendingLayoutWalk_ != walk) {
+            ++next;
+            continue;
+        }
+        pending.pendingLayoutWalk_ = 0;
+        if (!pending.needsLayout_ && pending.subviews_.empty()) {
             ++next;
             continue;
         }
         const std::shared_ptr<UIView> child = subviews_[next];
-        child->pendingLayoutWalk_ = 0;
         const unsigned changes = subviewChanges_;
         child->layoutIfNeeded();
         next = subviewChanges_ == changes ? next + 1 : 0;
