@@ -78,7 +78,7 @@ ApiRequest::Touch ApiRequest::touch(std::string_view body) {
     onlyFields(object, {"phase", "x", "y"});
     auto phase = object.find("phase");
     if (phase == object.end()) refuse("\"phase\" is missing");
-    auto named = phase->is_string() ? HostMessages::touchPhaseNamed(phase->get<std::string>()) : std::nullopt;
+    auto named = phase->is_string() ? touchPhaseNamed(phase->get<std::string>()) : std::nullopt;
     if (!named) refuse("\"phase\" takes \"began\", \"moved\", \"ended\" or \"cancelled\"");
     return {*named, finiteNumber(object, "x"), finiteNumber(object, "y")};
 }

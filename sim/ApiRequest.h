@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "HostMessages.h"
+#include "TouchPhase.h"
 
 // The bodies of the live device's POST requests, parsed and checked before
 // anything acts on them. Each body is one JSON object with exactly the fields
@@ -16,7 +16,7 @@ public:
     static constexpr std::size_t maximumBodySize = 16 * 1024;
 
     struct Touch {
-        HostMessages::TouchPhase phase = HostMessages::TouchPhase::began;
+        TouchPhase phase = TouchPhase::began;
         double x = 0, y = 0;  // screen points; the screen's bounds are checked by whoever knows them
     };
     // {"phase": "began"|"moved"|"ended"|"cancelled", "x": number, "y": number}

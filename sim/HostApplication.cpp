@@ -129,10 +129,10 @@ nlohmann::json HostApplication::touch(const HostMessages::Touch& touch) {
     const CGPoint point{touch.x, touch.y};
     UIView* view = nullptr;
     switch (touch.phase) {
-    case HostMessages::TouchPhase::began: view = UITouchDriver::touchDown(*window_, point); break;
-    case HostMessages::TouchPhase::moved: UITouchDriver::touchMove(*window_, point); break;
-    case HostMessages::TouchPhase::ended: UITouchDriver::touchUp(*window_, point); break;
-    case HostMessages::TouchPhase::cancelled: UITouchDriver::touchCancel(*window_); break;
+    case TouchPhase::began: view = UITouchDriver::touchDown(*window_, point); break;
+    case TouchPhase::moved: UITouchDriver::touchMove(*window_, point); break;
+    case TouchPhase::ended: UITouchDriver::touchUp(*window_, point); break;
+    case TouchPhase::cancelled: UITouchDriver::touchCancel(*window_); break;
     }
     if (!view) return nullptr;
     return {{"view", class_getName(object_getClass(view))}};

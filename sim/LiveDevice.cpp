@@ -133,7 +133,7 @@ nlohmann::json LiveDevice::state() const {
     };
 }
 
-nlohmann::json LiveDevice::touch(HostMessages::TouchPhase phase, double x, double y) {
+nlohmann::json LiveDevice::touch(TouchPhase phase, double x, double y) {
     return screen_->touch(phase, x, y);
 }
 

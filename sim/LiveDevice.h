@@ -48,7 +48,7 @@ public:
     //  (every program started so far, pid 0 while it does not run), clock,
     //  clockMode, battery, screen}
     nlohmann::json state() const;
-    nlohmann::json touch(HostMessages::TouchPhase phase, double x, double y);
+    nlohmann::json touch(TouchPhase phase, double x, double y);
     // The home button: the home screen comes to the front.
     void home();
     // Starts the application if it does not run and brings it to the front.

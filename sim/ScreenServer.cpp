@@ -6,7 +6,6 @@
 #include "ApiError.h"
 #include "PngEncoder.h"
 
-using HostMessages::TouchPhase;
 
 namespace {
 

@@ -50,7 +50,7 @@ public:
     // A touch phase at a point in screen points, for the application in front
     // (a sequence stays with the window its "began" went to). Gives the host's
     // answer, e.g. {"view": "AppIconView"} for a touch that landed on a view.
-    nlohmann::json touch(HostMessages::TouchPhase phase, double x, double y);
+    nlohmann::json touch(TouchPhase phase, double x, double y);
     // Moves the device clock forward; every host fires the timers due by then.
     // Gives the new clock reading.
     double advanceClock(double seconds);

@@ -59,7 +59,9 @@ TEST_F(MessageChannelTest, AnEndlessLineEndsTheChannel) {
 
 TEST(HostMessagesTest, EveryMessageSurvivesItsEncodingAndOthersAreRefused) {
     using namespace HostMessages;
-    const auto touch = decodeToHost(encode(ToHost{Touch{7, TouchPhase::cancelled, 1.5, 2}}));
+    const nlohmann::json encodedTouch = encode(ToHost{Touch{7, TouchPhase::cancelled, 1.5, 2}});
+    EXPECT_EQ(encodedTouch["phase"], "cancelled") << "a phase travels as its name";
+    const auto touch = decodeToHost(encodedTouch);
     ASSERT_TRUE(touch && std::holds_alternative<Touch>(*touch));
     EXPECT_EQ(std::get<Touch>(*touch).id, 7u);
     EXPECT_EQ(std::get<Touch>(*touch).phase, TouchPhase::cancelled);

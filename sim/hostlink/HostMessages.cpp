@@ -1,30 +1,7 @@
 #include "HostMessages.h"
 
-namespace HostMessages {
-
-namespace {
-
-constexpr std::pair<TouchPhase, std::string_view> phaseNames[] = {
-    {TouchPhase::began, "began"},
-    {TouchPhase::moved, "moved"},
-    {TouchPhase::ended, "ended"},
-    {TouchPhase::cancelled, "cancelled"},
-};
-
-}  // namespace
-
-std::string_view touchPhaseName(TouchPhase phase) {
-    for (const auto& [value, name] : phaseNames)
-        if (value == phase) return name;
-    return {};
-}
-
-std::optional<TouchPhase> touchPhaseNamed(std::string_view name) {
-    for (const auto& [value, text] : phaseNames)
-        if (text == name) return value;
-    return std::nullopt;
-}
-
+// A phase travels as its name. Beside the enum's own namespace, where the JSON
+// library looks for them.
 void to_json(nlohmann::json& j, TouchPhase phase) { j = touchPhaseName(phase); }
 
 void from_json(const nlohmann::json& j, TouchPhase& phase) {
@@ -32,6 +9,8 @@ void from_json(const nlohmann::json& j, TouchPhase& phase) {
     if (!named) throw nlohmann::json::other_error::create(501, "no such touch phase", &j);
     phase = *named;
 }
+
+namespace HostMessages {
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Configure, width, height, scale, manualClock, clockStart, clockOffset)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Touch, id, phase, x, y)

@@ -1,4 +1,10 @@
 #pragma once
+// Room sim/hostlink: what the screen server and the host programs share, and
+// nothing else: the typed messages (this file), the channel they travel on,
+// the shared frame a host draws into, and the descriptors that carry them.
+// It uses the JSON library and Cairo; no other room of the simulator. A new
+// message goes here, with its handling on both sides (sim/live, sim/apps).
+//
 // The messages between the screen server and a host process (the home screen,
 // the Settings app), declared once for both sides. They travel on the host's
 // MessageChannel, one JSON object a line, each with a "type" naming it:
@@ -16,14 +22,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 
-namespace HostMessages {
+#include "TouchPhase.h"
 
-enum class TouchPhase { began, moved, ended, cancelled };
-std::string_view touchPhaseName(TouchPhase phase);
-std::optional<TouchPhase> touchPhaseNamed(std::string_view name);
+namespace HostMessages {
 
 // The screen and the device clock, as the host must set them up. The clock
 // counts real seconds from clockStart (nanoseconds on the machine's steady
