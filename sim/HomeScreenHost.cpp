@@ -8,7 +8,7 @@
 HomeScreenHost::HomeScreenHost(const Device& device) {
     DeviceRoot::set(device.root());
     report_ = InjectionLoader::loadLibrariesFor(executable);
-    if (!report_.errors.empty()) throw Device::Error("cannot load " + report_.errors.front());
+    if (!report_.errors.empty()) throw DeviceError("cannot load " + report_.errors.front());
 }
 
 std::shared_ptr<UIStatusBar> HomeScreenHost::makeStatusBar(CGSize size, bool bare) const {

@@ -15,7 +15,7 @@ class HomeScreenHost {
 public:
     static constexpr const char* executable = "SpringBoard";
 
-    // Loads the injected libraries; Device::Error when one of them fails to load.
+    // Loads the injected libraries; DeviceError when one of them fails to load.
     explicit HomeScreenHost(const Device& device);
 
     const InjectionLoader::Report& loadReport() const { return report_; }

@@ -16,7 +16,7 @@ namespace {
 
 FileDescriptor inherited(int fd) {
     if (fcntl(fd, F_GETFD) < 0)
-        throw Device::Error("descriptor " + std::to_string(fd) +
+        throw DeviceError("descriptor " + std::to_string(fd) +
                             " is not open: a host process is started by `quorvel-sim run`, not by hand");
     // Not passed on to anything this process might start (the shell of `respring`).
     fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -27,10 +27,10 @@ FileDescriptor inherited(int fd) {
 // requests that came with it stay in `messages`.
 HostMessages::Configure readConfiguration(MessageChannel& channel, std::vector<nlohmann::json>& messages) {
     while (messages.empty())
-        if (!channel.receive(messages)) throw Device::Error("the screen server closed the channel");
+        if (!channel.receive(messages)) throw DeviceError("the screen server closed the channel");
     auto message = HostMessages::decodeToHost(messages.front());
     auto* configuration = message ? std::get_if<HostMessages::Configure>(&*message) : nullptr;
-    if (!configuration) throw Device::Error("the screen server sent no configuration first");
+    if (!configuration) throw DeviceError("the screen server sent no configuration first");
     messages.erase(messages.begin());
     return *configuration;
 }
@@ -48,9 +48,9 @@ HostApplication::HostApplication() : channel_(inherited(channelDescriptor)) {
     const CGSize size{configuration_.width, configuration_.height};
     int width = 0, height = 0;
     if (!UIView::backingStorePixelSize(size, configuration_.scale, &width, &height))
-        throw Device::Error("the screen server configured a screen that cannot be drawn");
+        throw DeviceError("the screen server configured a screen that cannot be drawn");
     frame_ = SharedFrame::map(frame.get(), width, height, true);
-    if (!frame_) throw Device::Error("the shared frame does not fit the screen");
+    if (!frame_) throw DeviceError("the shared frame does not fit the screen");
     clockOffset_ = configuration_.clockOffset;
 
     NSRunLoop& loop = NSRunLoop::mainRunLoop();

@@ -23,7 +23,7 @@ public:
     static constexpr int frameDescriptor = 4;
 
     // Takes the channel and the frame, reads the server's configuration, and
-    // sets the main run loop's clock to the device clock. Device::Error when
+    // sets the main run loop's clock to the device clock. DeviceError when
     // the process was not started by a screen server.
     HostApplication();
 

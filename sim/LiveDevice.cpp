@@ -66,7 +66,7 @@ LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, bool manualClo
     try {
         supervisor_->start(homeScreen);
     } catch (const ProcessSupervisor::Error& e) {
-        throw Device::Error(e.what());
+        throw DeviceError(e.what());
     }
 }
 
@@ -172,7 +172,7 @@ void LiveDevice::changeBattery(const ApiRequest::BatteryChange& change) {
             break;
         }
         }
-    } catch (const Device::Error& e) {
+    } catch (const DeviceError& e) {
         throw ApiError(400, e.what());
     }
     events_.post("battery", battery());

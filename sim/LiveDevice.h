@@ -23,13 +23,13 @@
 // ApiError with the status and message the page gets.
 class LiveDevice : private ProcessSupervisor::Observer {
 public:
-    static constexpr const char* homeScreen = "SpringBoard";
-    static constexpr const char* settingsApp = "Preferences";
+    static constexpr const char* homeScreen = Device::homeScreen;
+    static constexpr const char* settingsApp = Device::settingsApp;
     // The furthest one request may move the clock: a week, some two thousand
     // firings of a five-minute timer.
     static constexpr double longestClockMove = 7 * 24 * 3600;
 
-    // Opens the device (Device::Error when the folder holds none, or a device
+    // Opens the device (DeviceError when the folder holds none, or a device
     // made before it had its own killall) and starts the home screen. The host
     // programs are found in `programs`; the log lines are also written to
     // `logEcho` unless it is null.

@@ -12,7 +12,7 @@ constexpr CGFloat contentTop = SettingsHost::statusBarHeight + UINavigationBar::
 SettingsHost::SettingsHost(const Device& device, CGSize screenSize) {
     DeviceRoot::set(device.root());
     report_ = InjectionLoader::loadLibrariesFor(executable);
-    if (!report_.errors.empty()) throw Device::Error("cannot load " + report_.errors.front());
+    if (!report_.errors.empty()) throw DeviceError("cannot load " + report_.errors.front());
 
     window_ = UIWindow::alloc();
     window_->initWithFrame(CGRect{{0, 0}, screenSize});

@@ -27,7 +27,7 @@ public:
     static constexpr CGFloat statusBarHeight = 20;
 
     // Loads the injected libraries and shows the root list on a screen of that
-    // size; Device::Error when one of the libraries fails to load.
+    // size; DeviceError when one of the libraries fails to load.
     explicit SettingsHost(const Device& device, CGSize screenSize = defaultScreenSize);
 
     const InjectionLoader::Report& loadReport() const { return report_; }

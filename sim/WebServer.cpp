@@ -187,7 +187,7 @@ void WebServer::events(const Request& request, Response& response) {
 
 int WebServer::start(int port) {
     port_ = port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
-    if (port_ <= 0) throw Device::Error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    if (port_ <= 0) throw DeviceError("cannot listen on 127.0.0.1:" + std::to_string(port));
     listener_ = std::thread([this] { server_->listen_after_bind(); });
     return port_;
 }

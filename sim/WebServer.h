@@ -43,7 +43,7 @@ public:
     WebServer& operator=(const WebServer&) = delete;
 
     // Listens on 127.0.0.1:port (0: a free port) and serves from a thread of
-    // its own. Gives the port; Device::Error when it cannot listen.
+    // its own. Gives the port; DeviceError when it cannot listen.
     int start(int port);
     // Ends the event streams and stops serving.
     void stop();

@@ -103,13 +103,13 @@ int runInit(const Options& options) {
         // Only a simulated device is removed, never a folder that merely has its name.
         try {
             Device::open(options.device);
-        } catch (const Device::Error&) {
-            throw Device::Error("--fresh removes only a simulated device, and " + options.device +
+        } catch (const DeviceError&) {
+            throw DeviceError("--fresh removes only a simulated device, and " + options.device +
                                 " is none; it is left as it is");
         }
         std::error_code error;
         std::filesystem::remove_all(options.device, error);
-        if (error) throw Device::Error("cannot remove " + options.device + ": " + error.message());
+        if (error) throw DeviceError("cannot remove " + options.device + ": " + error.message());
     }
     Device device = Device::initialize(options.device);
     std::cout << "device ready at " << device.root().string() << '\n';
@@ -170,7 +170,7 @@ int runShot(const Options& options) {
     auto statusBar = host.makeStatusBar(CGSizeMake(options.width, options.height), options.bare);
     HomeScreenHost::layoutPass(*statusBar);
     std::string error;
-    if (!UIRenderer::writePNG(*statusBar, options.scale, options.out, &error)) throw Device::Error(error);
+    if (!UIRenderer::writePNG(*statusBar, options.scale, options.out, &error)) throw DeviceError(error);
     std::cout << "wrote " << options.out << '\n';
     return 0;
 }

@@ -78,7 +78,7 @@ TEST_F(SettingsCommandTest, ABundleIsInstalledAsAFolderWithItsDescription) {
 
     EXPECT_THROW(
         PreferenceBundle::install(folder.root(), folder.root() / "missing.so", SAMPLE_RESOURCES, "X", "X", "Y"),
-        Device::Error);
+        DeviceError);
 }
 
 TEST_F(SettingsCommandTest, TheRootListShowsOneRowPerBundleByLabel) {

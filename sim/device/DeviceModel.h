@@ -16,7 +16,8 @@ struct DeviceModel {
     static constexpr CGFloat statusBarHeight = 20;
 
     CGSize size() const { return {width, height}; }
-    // The screen in pixels, as a picture of it is made.
+    // The screen in pixels, as a host's window is drawn at the model's scale
+    // (UIView::backingStorePixelSize): the size of its shared frame.
     int pixelWidth() const;
     int pixelHeight() const;
 

@@ -23,7 +23,7 @@ constexpr const char* powerSupply = "sys/class/power_supply";
 void writeText(const fs::path& file, const std::string& text) {
     std::ofstream out(file);
     out << text << '\n';
-    if (!out) throw Device::Error("cannot write " + file.string());
+    if (!out) throw DeviceError("cannot write " + file.string());
 }
 
 // Copies to a new file and renames it over the old one, so a running process
@@ -32,18 +32,18 @@ void install(const fs::path& from, const fs::path& to) {
     std::error_code error;
     fs::copy_file(from, to.string() + ".new", fs::copy_options::overwrite_existing, error);
     if (!error) fs::rename(to.string() + ".new", to, error);
-    if (error) throw Device::Error("cannot install " + to.string() + ": " + error.message());
+    if (error) throw DeviceError("cannot install " + to.string() + ": " + error.message());
 }
 
 void writeFilter(const fs::path& file) {
     PlistPtr executables(plist_new_array());
-    for (const char* host : {"SpringBoard", "Preferences"}) plist_array_append_item(executables.get(), plist_new_string(host));
+    for (const char* host : {Device::homeScreen, Device::settingsApp}) plist_array_append_item(executables.get(), plist_new_string(host));
     PlistPtr filter(plist_new_dict());
     plist_dict_set_item(filter.get(), "Executables", executables.release());
     PlistPtr root(plist_new_dict());
     plist_dict_set_item(root.get(), "Filter", filter.release());
     if (!PropertyListFile::writeAtomically(PlistNode(root.get()), file))
-        throw Device::Error("cannot write " + file.string());
+        throw DeviceError("cannot write " + file.string());
 }
 
 // A folder inside the device made of real folders only, for things that are
@@ -56,9 +56,9 @@ fs::path realFolder(const fs::path& root, const fs::path& relative) {
         std::error_code missing, error;  // a missing folder is no error here
         const fs::file_status status = fs::symlink_status(folder, missing);
         if (fs::is_symlink(status)) fs::remove(folder, error);
-        else if (fs::exists(status) && !fs::is_directory(status)) throw Device::Error(folder.string() + " is not a folder");
+        else if (fs::exists(status) && !fs::is_directory(status)) throw DeviceError(folder.string() + " is not a folder");
         if (!error) fs::create_directory(folder, error);
-        if (error) throw Device::Error("cannot make the folder " + folder.string() + ": " + error.message());
+        if (error) throw DeviceError("cannot make the folder " + folder.string() + ": " + error.message());
     }
     return folder;
 }
@@ -83,7 +83,7 @@ void removeWithoutFollowingLinks(const fs::path& root, const fs::path& relative)
         }
         if (!fs::is_directory(status)) return;
     }
-    if (error) throw Device::Error("cannot remove " + entry.string() + ": " + error.message());
+    if (error) throw DeviceError("cannot remove " + entry.string() + ": " + error.message());
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ fs::path Device::defaultFolder() {
 Device Device::initialize(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
-    if (!fs::is_directory(folder)) throw Device::Error("cannot make the device folder " + folder.string());
+    if (!fs::is_directory(folder)) throw DeviceError("cannot make the device folder " + folder.string());
     Device device(fs::absolute(folder));
     const fs::path root = device.root_;
     // The settings folder only needs to exist; the folders whose content is
@@ -105,10 +105,10 @@ Device Device::initialize(const fs::path& folder) {
     realFolder(root, injectionFolder);
     realFolder(root, fs::path(PreferenceBundle::folder).relative_path());
     fs::create_directories(root / preferencesFolder, error);
-    if (error) throw Device::Error("cannot make folders in " + root.string() + ": " + error.message());
+    if (error) throw DeviceError("cannot make folders in " + root.string() + ": " + error.message());
 
     const fs::path library = InstallLayout::tweakLibrary();
-    if (!fs::is_regular_file(library)) throw Device::Error("the tweak library was not built: " + library.string());
+    if (!fs::is_regular_file(library)) throw DeviceError("the tweak library was not built: " + library.string());
     install(library, root / injectionFolder / "Quorvel.dylib");
     writeFilter(root / injectionFolder / "Quorvel.plist");
     PreferenceBundle::install(root, InstallLayout::settingsBundleLibrary(), InstallLayout::settingsResources(),
@@ -116,7 +116,7 @@ Device Device::initialize(const fs::path& folder) {
                               "QuorvelListController");
 
     const fs::path killall = InstallLayout::helperProgram("killall");
-    if (!fs::is_regular_file(killall)) throw Device::Error("the device's killall was not built: " + killall.string());
+    if (!fs::is_regular_file(killall)) throw DeviceError("the device's killall was not built: " + killall.string());
     install(killall, realFolder(root, fs::path(killallPath).parent_path()) / "killall");
 
     if (!fs::exists(device.powerSupplyFolder())) device.setBattery(80, 100);
@@ -127,7 +127,7 @@ Device Device::initialize(const fs::path& folder) {
 
 Device Device::open(const fs::path& folder) {
     if (!fs::is_regular_file(folder / markerFile))
-        throw Device::Error("no simulated device at " + folder.string() + "; make one with: quorvel-sim init --device " +
+        throw DeviceError("no simulated device at " + folder.string() + "; make one with: quorvel-sim init --device " +
                             folder.string());
     return Device(fs::absolute(folder));
 }
@@ -139,10 +139,10 @@ fs::path Device::powerSupplyFolder() const { return root_ / powerSupply; }
 void Device::removePowerSupplyFolder() { removeWithoutFollowingLinks(root_, powerSupply); }
 
 void Device::setBattery(long long current, long long maximum, const std::optional<std::string>& status) {
-    if (current < 0 || maximum < 0) throw Device::Error("battery capacities cannot be negative");
+    if (current < 0 || maximum < 0) throw DeviceError("battery capacities cannot be negative");
     const auto& statuses = batteryStatuses();
     if (status && std::find(statuses.begin(), statuses.end(), *status) == statuses.end())
-        throw Device::Error("\"" + *status + "\" is no charging state");
+        throw DeviceError("\"" + *status + "\" is no charging state");
     removePowerSupplyFolder();
     const fs::path battery = realFolder(root_, fs::path(powerSupply) / "BAT0");
     writeText(battery / "type", "Battery");
@@ -162,7 +162,7 @@ void Device::useHostPowerSupply() {
     realFolder(root_, fs::path(powerSupply).parent_path());
     std::error_code error;
     fs::create_directory_symlink("/sys/class/power_supply", powerSupplyFolder(), error);
-    if (error) throw Device::Error("cannot link the machine's power supply: " + error.message());
+    if (error) throw DeviceError("cannot link the machine's power supply: " + error.message());
 }
 
 Device::Battery Device::battery() const {
@@ -185,7 +185,7 @@ Device::Battery Device::battery() const {
 std::vector<std::string> Device::processEnvironment() const {
     const fs::path bin = (root_ / killallPath).parent_path();
     if (!fs::is_regular_file(root_ / killallPath))
-        throw Device::Error("the device at " + root_.string() +
+        throw DeviceError("the device at " + root_.string() +
                             " has no killall of its own; refresh it with: quorvel-sim init --device " + root_.string());
     const char* path = std::getenv("PATH");
     return {std::string(DeviceRoot::environmentVariable) + "=" + root_.string(),

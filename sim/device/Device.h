@@ -1,19 +1,27 @@
 #pragma once
+// Room sim/device: the device folder and what describes the device without
+// running it: the folder and its battery (this file), the phone models, the
+// settings bundles installed on it, where the simulator's own files lie
+// (InstallLayout), the device's processes and its own killall. It uses the
+// platform's stand-ins and the JSON library; no other room of the simulator.
+// Its failures are DeviceError.
+
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "DeviceError.h"
 
 // A simulated device: a folder that mirrors the phone's file system (the device
 // root). It holds the injected tweak library with its filter, the settings
 // folder, and a battery under sys/class/power_supply.
 class Device {
 public:
-    // Something the user asked for cannot be done; the message says why.
-    struct Error : std::runtime_error {
-        using std::runtime_error::runtime_error;
-    };
+    // The device's host programs, under the names their processes have: what
+    // the injection filter and killall match.
+    static constexpr const char* homeScreen = "SpringBoard";
+    static constexpr const char* settingsApp = "Preferences";
 
     // The file that marks a folder as a simulated device.
     static constexpr const char* markerFile = ".simulated-device";
@@ -44,7 +52,7 @@ public:
     // unless it has power sources already. Settings are kept. A symbolic link in
     // the way of what is replaced is removed itself, never what it points to.
     static Device initialize(const std::filesystem::path& folder);
-    // An existing device; Error when the folder is not one.
+    // An existing device; DeviceError when the folder is not one.
     static Device open(const std::filesystem::path& folder);
 
     const std::filesystem::path& root() const { return root_; }
@@ -66,7 +74,7 @@ public:
 
     // The environment that makes a process one of the device's: DEVICE_ROOT
     // names the device and PATH starts with the device's usr/bin, so the
-    // "killall" a process runs is the device's own. "NAME=value" entries; Error
+    // "killall" a process runs is the device's own. "NAME=value" entries; DeviceError
     // when the device has no killall of its own (made before it had one: `init`
     // refreshes it).
     std::vector<std::string> processEnvironment() const;

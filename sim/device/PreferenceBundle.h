@@ -20,7 +20,7 @@ public:
     // Installs a bundle into a device folder, replacing one of that name: makes
     // the bundle folder afresh, copies the built library as the bundle's
     // executable and every file of the resource folder into it, and writes the
-    // description. Device::Error when a step fails.
+    // description. DeviceError when a step fails.
     static void install(const std::filesystem::path& deviceRoot, const std::filesystem::path& library,
                         const std::filesystem::path& resources, const std::string& name, const std::string& label,
                         const std::string& principalClass);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "Device.h"
+#include "DeviceError.h"
 #include "foundation/DeviceRoot.h"
 #include "foundation/NSDictionary.h"
 #include "foundation/NSMutableDictionary.h"
@@ -14,9 +14,9 @@ namespace fs = std::filesystem;
 
 void PreferenceBundle::install(const fs::path& deviceRoot, const fs::path& library, const fs::path& resources,
                                const std::string& name, const std::string& label, const std::string& principalClass) {
-    if (name.empty() || name.find('/') != std::string::npos) throw Device::Error("not a bundle name: " + name);
-    if (!fs::is_regular_file(library)) throw Device::Error("the bundle library was not built: " + library.string());
-    if (!fs::is_directory(resources)) throw Device::Error("no resource folder at " + resources.string());
+    if (name.empty() || name.find('/') != std::string::npos) throw DeviceError("not a bundle name: " + name);
+    if (!fs::is_regular_file(library)) throw DeviceError("the bundle library was not built: " + library.string());
+    if (!fs::is_directory(resources)) throw DeviceError("no resource folder at " + resources.string());
 
     // A new folder: nothing of an earlier version stays. A running host keeps the
     // library it mapped.
@@ -30,7 +30,7 @@ void PreferenceBundle::install(const fs::path& deviceRoot, const fs::path& libra
         if (error) break;
     }
     if (!error) fs::copy_file(library, bundle / name, error);
-    if (error) throw Device::Error("cannot install the bundle " + bundle.string() + ": " + error.message());
+    if (error) throw DeviceError("cannot install the bundle " + bundle.string() + ": " + error.message());
 
     NSMutableDictionary description;
     description.setObject(name, "CFBundleExecutable");
@@ -38,7 +38,7 @@ void PreferenceBundle::install(const fs::path& deviceRoot, const fs::path& libra
     description.setObject(label, "CFBundleDisplayName");
     const fs::path descriptionPath = bundle / descriptionFile;
     if (!PropertyListFile::writeAtomically(description.root(), descriptionPath))
-        throw Device::Error("cannot write " + descriptionPath.string());
+        throw DeviceError("cannot write " + descriptionPath.string());
 }
 
 std::vector<PreferenceBundle> PreferenceBundle::installed() {
