@@ -1,5 +1,7 @@
 #include "HomeScreenView.h"
 
+#include "Device.h"
+
 OBJC_IMPLEMENTATION(HomeScreenView, UIView, {"iconTapped:", objc::method<&HomeScreenView::iconTapped>()})
 
 namespace {
@@ -8,10 +10,11 @@ struct Application {
     const char* name;
     const char* program;  // empty: an icon that opens nothing on this device
     double red, green, blue;
+    AppIconView::Glyph glyph = AppIconView::Glyph::initial;
 };
 
 constexpr Application applications[] = {
-    {"Settings", "Preferences", 0.55, 0.56, 0.60},
+    {"Settings", Device::settingsApp, 0.55, 0.56, 0.60, AppIconView::Glyph::gear},
     {"Clock", "", 0.10, 0.10, 0.12},
     {"Photos", "", 0.95, 0.62, 0.20},
     {"Camera", "", 0.45, 0.47, 0.50},
@@ -28,7 +31,8 @@ UIView* HomeScreenView::initWithFrame(CGRect frame) {
     for (const Application& application : applications) {
         auto icon = AppIconView::alloc();
         icon->initWithName(application.name, application.program,
-                           UIColor::colorWithRed(application.red, application.green, application.blue, 1));
+                           UIColor::colorWithRed(application.red, application.green, application.blue, 1),
+                           application.glyph);
         icon->addTarget(this, "iconTapped:", UIControlEventTouchUpInside);
         icons_.push_back(icon.get());
         addSubview(icon);

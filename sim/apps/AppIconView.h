@@ -15,11 +15,15 @@ public:
     static constexpr CGFloat iconSide = 60;
     static constexpr CGFloat labelHeight = 16;
 
+    // What the square shows: the name's first letter, or a gear.
+    enum class Glyph { initial, gear };
+
     AppIconView() = default;
 
     // `application` is the program that the icon opens; empty for an icon
     // that opens nothing here.
-    AppIconView* initWithName(std::string name, std::string application, std::shared_ptr<UIColor> color);
+    AppIconView* initWithName(std::string name, std::string application, std::shared_ptr<UIColor> color,
+                              Glyph glyph = Glyph::initial);
     const std::string& name() const { return name_; }
     const std::string& application() const { return application_; }
 
@@ -33,5 +37,6 @@ private:
     std::string name_;
     std::string application_;
     std::shared_ptr<UIColor> color_;
+    Glyph glyph_ = Glyph::initial;
     UILabel* label_ = nullptr;  // owned as a subview
 };

@@ -1,12 +1,15 @@
 #include "HostApplication.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
-#include "Device.h"
 #include "ViewTree.h"
+#include "foundation/DeviceRoot.h"
 #include "foundation/NSRunLoop.h"
 #include "uikit/UIRenderer.h"
 #include "uikit/UIStatusBar.h"
@@ -16,8 +19,8 @@ namespace {
 
 FileDescriptor inherited(int fd) {
     if (fcntl(fd, F_GETFD) < 0)
-        throw DeviceError("descriptor " + std::to_string(fd) +
-                            " is not open: a host process is started by `quorvel-sim run`, not by hand");
+        throw HostApplication::Error("descriptor " + std::to_string(fd) +
+                                     " is not open: a host process is started by `quorvel-sim run`, not by hand");
     // Not passed on to anything this process might start (the shell of `respring`).
     fcntl(fd, F_SETFD, FD_CLOEXEC);
     return FileDescriptor(fd);
@@ -27,10 +30,10 @@ FileDescriptor inherited(int fd) {
 // requests that came with it stay in `messages`.
 HostMessages::Configure readConfiguration(MessageChannel& channel, std::vector<nlohmann::json>& messages) {
     while (messages.empty())
-        if (!channel.receive(messages)) throw DeviceError("the screen server closed the channel");
+        if (!channel.receive(messages)) throw HostApplication::Error("the screen server closed the channel");
     auto message = HostMessages::decodeToHost(messages.front());
     auto* configuration = message ? std::get_if<HostMessages::Configure>(&*message) : nullptr;
-    if (!configuration) throw DeviceError("the screen server sent no configuration first");
+    if (!configuration) throw HostApplication::Error("the screen server sent no configuration first");
     messages.erase(messages.begin());
     return *configuration;
 }
@@ -42,15 +45,27 @@ void findStatusBars(UIView& view, std::vector<UIStatusBar*>& bars) {
 
 }  // namespace
 
+int HostApplication::main(const char* program, const std::function<int(HostApplication&, const Device&)>& run) {
+    // A host does not outlive the supervisor's thread that started it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    try {
+        HostApplication application;
+        return run(application, Device::open(DeviceRoot::get()));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        return 1;
+    }
+}
+
 HostApplication::HostApplication() : channel_(inherited(channelDescriptor)) {
     FileDescriptor frame = inherited(frameDescriptor);
     configuration_ = readConfiguration(channel_, early_);
     const CGSize size{configuration_.width, configuration_.height};
     int width = 0, height = 0;
     if (!UIView::backingStorePixelSize(size, configuration_.scale, &width, &height))
-        throw DeviceError("the screen server configured a screen that cannot be drawn");
+        throw Error("the screen server configured a screen that cannot be drawn");
     frame_ = SharedFrame::map(frame.get(), width, height, true);
-    if (!frame_) throw DeviceError("the shared frame does not fit the screen");
+    if (!frame_) throw Error("the shared frame does not fit the screen");
     clockOffset_ = configuration_.clockOffset;
 
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
@@ -71,10 +86,10 @@ void HostApplication::openApplication(const std::string& application) {
 int HostApplication::run() {
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     loop.addInputSource(channel_.fd(), [this] { receive(); });
-    loop.addObserver([this] { commit(); });
+    loop.addObserver([this] { endTurn(); });
     // The window is laid out and drawn as the application finishes starting,
     // before any request that came with the configuration.
-    commit();
+    publishFrame();
     for (const auto& json : std::exchange(early_, {}))
         if (auto message = HostMessages::decodeToHost(json)) handle(*message);
     loop.run();
@@ -93,35 +108,44 @@ void HostApplication::receive() {
 void HostApplication::handle(const HostMessages::ToHost& message) {
     using namespace HostMessages;
     if (const auto* request = std::get_if<Touch>(&message)) {
-        nlohmann::json result;
-        std::string error;
         if (std::isfinite(request->x) && std::isfinite(request->y) && request->x >= 0 && request->y >= 0 &&
             request->x <= configuration_.width && request->y <= configuration_.height)
-            result = touch(*request);
+            replyAfterFrame(request->id, touch(*request));
         else
-            error = "the touch lies outside the screen";
-        commit();
-        reply(request->id, result, error);
+            replyAfterFrame(request->id, nullptr, "the touch lies outside the screen");
     } else if (const auto* request = std::get_if<Clock>(&message)) {
         if (request->offset > clockOffset_) {
             NSRunLoop::mainRunLoop().advanceClock(request->offset - clockOffset_);
             clockOffset_ = request->offset;
         }
-        commit();
-        reply(request->id, NSRunLoop::mainRunLoop().now());
+        replyAfterFrame(request->id, NSRunLoop::mainRunLoop().now());
     } else if (const auto* request = std::get_if<PowerSourcesChanged>(&message)) {
         refreshBatteryIcons();
-        commit();
-        reply(request->id);
+        replyAfterFrame(request->id);
     } else if (const auto* request = std::get_if<Views>(&message)) {
-        if (window_) window_->layoutIfNeeded();
-        reply(request->id, window_ ? nlohmann::json(ViewTree::json(*window_, {.screenFrames = true, .drawing = true}))
-                                   : nlohmann::json());
+        replies_.push_back({{request->id, nullptr, {}}, true});
     }
 }
 
-void HostApplication::reply(std::uint64_t id, nlohmann::json result, std::string error) {
-    channel_.send(HostMessages::encode(HostMessages::Reply{id, std::move(result), std::move(error)}));
+void HostApplication::replyAfterFrame(std::uint64_t id, nlohmann::json result, std::string error) {
+    replies_.push_back({{id, std::move(result), std::move(error)}});
+}
+
+void HostApplication::endTurn() {
+    publishFrame();
+    for (PendingReply& pending : std::exchange(replies_, {})) {
+        if (pending.viewTree) pending.reply.result = viewTree();
+        channel_.send(HostMessages::encode(pending.reply));
+    }
+}
+
+void HostApplication::publishFrame() {
+    if (!window_) return;
+    std::string error;
+    cairo_surface_t* image = UIRenderer::createImage(*window_, configuration_.scale, &error);
+    if (!image) return;
+    if (frame_->publish(image)) channel_.send(HostMessages::encode(HostMessages::Frame{frame_->sequence()}));
+    cairo_surface_destroy(image);
 }
 
 nlohmann::json HostApplication::touch(const HostMessages::Touch& touch) {
@@ -138,13 +162,10 @@ nlohmann::json HostApplication::touch(const HostMessages::Touch& touch) {
     return {{"view", class_getName(object_getClass(view))}};
 }
 
-void HostApplication::commit() {
-    if (!window_) return;
-    std::string error;
-    cairo_surface_t* image = UIRenderer::createImage(*window_, configuration_.scale, &error);
-    if (!image) return;
-    if (frame_->publish(image)) channel_.send(HostMessages::encode(HostMessages::Frame{frame_->sequence()}));
-    cairo_surface_destroy(image);
+nlohmann::json HostApplication::viewTree() const {
+    if (!window_) return nullptr;
+    window_->layoutIfNeeded();
+    return ViewTree::json(*window_, {.screenFrames = true, .drawing = true});
 }
 
 void HostApplication::refreshBatteryIcons() {

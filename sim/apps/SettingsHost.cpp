@@ -5,13 +5,14 @@
 
 namespace {
 
-constexpr CGFloat contentTop = SettingsHost::statusBarHeight + UINavigationBar::defaultHeight;
+constexpr CGFloat statusBarHeight = DeviceModel::statusBarHeight;
+constexpr CGFloat contentTop = statusBarHeight + UINavigationBar::defaultHeight;
 
 }  // namespace
 
 SettingsHost::SettingsHost(const Device& device, CGSize screenSize) {
     DeviceRoot::set(device.root());
-    report_ = InjectionLoader::loadLibrariesFor(executable);
+    report_ = InjectionLoader::loadLibrariesFor(Device::settingsApp);
     if (!report_.errors.empty()) throw DeviceError("cannot load " + report_.errors.front());
 
     window_ = UIWindow::alloc();

@@ -49,11 +49,13 @@ void drawInitial(cairo_t* cr, CGRect icon, const std::string& name) {
 
 }  // namespace
 
-AppIconView* AppIconView::initWithName(std::string name, std::string application, std::shared_ptr<UIColor> color) {
+AppIconView* AppIconView::initWithName(std::string name, std::string application, std::shared_ptr<UIColor> color,
+                                       Glyph glyph) {
     if (!UIControl::init()) return nullptr;
     name_ = std::move(name);
     application_ = std::move(application);
     color_ = std::move(color);
+    glyph_ = glyph;
     auto label = UILabel::alloc();
     label->init();
     label->setText(name_);
@@ -83,7 +85,7 @@ void AppIconView::drawRect(CGRect rect) {
     UIDrawing::setColor(cr, color_.get());
     cairo_fill_preserve(cr);
     cairo_new_path(cr);
-    if (application_ == "Preferences") drawGear(cr, icon);
+    if (glyph_ == Glyph::gear) drawGear(cr, icon);
     else drawInitial(cr, icon, name_);
     if (isHighlighted()) {
         // Pressed: the whole icon a shade darker.

@@ -20,7 +20,7 @@ public:
     HomeScreenView() = default;
 
     // The icons of the applications on the device, Settings (which opens the
-    // "Preferences" program) first.
+    // Settings app's program, Device::settingsApp) first.
     UIView* initWithFrame(CGRect frame) override;
     void setOpenHandler(OpenHandler handler) { open_ = std::move(handler); }
     const std::vector<AppIconView*>& icons() const { return icons_; }

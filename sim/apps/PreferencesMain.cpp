@@ -7,26 +7,13 @@
 // It loads the injected libraries, shows the root list of settings panes in its
 // window, and runs the main run loop until the server goes away.
 
-#include <signal.h>
-#include <sys/prctl.h>
-
-#include <cstdio>
-
-#include "Device.h"
 #include "HostApplication.h"
 #include "SettingsHost.h"
-#include "foundation/DeviceRoot.h"
 
 int main() {
-    // The Settings app does not outlive the supervisor's thread that started it.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    try {
-        HostApplication application;
-        SettingsHost host(Device::open(DeviceRoot::get()), application.screenSize());
+    return HostApplication::main(Device::settingsApp, [](HostApplication& application, const Device& device) {
+        SettingsHost host(device, application.screenSize());
         application.setWindow(std::static_pointer_cast<UIView>(host.window().shared_from_this()));
         return application.run();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Preferences: %s\n", e.what());
-        return 1;
-    }
+    });
 }

@@ -1,9 +1,11 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,25 @@ public:
         std::optional<std::string> color;  // a colour wheel's colour, "%x" of 0xAARRGGBB
     };
 
+    // One kind of step: its word, how many arguments follow the word when a step
+    // is given as separate words, how it is written, and how it is played (false
+    // when the rest of the step does not fit the form).
+    struct StepForm {
+        std::string_view word;
+        std::size_t arguments;
+        std::string_view usage;
+        bool (SettingsScript::*play)(const std::string& rest);
+    };
+    // Every step, in the order the documentation lists them.
+    static const std::vector<StepForm>& stepForms();
+    // "open, tap, ... and shot"
+    static std::string stepWords();
+    // Steps from separate words, as a command line gives them: a word that holds
+    // a space is a whole step ("step height +"); any other is a step word,
+    // joined with as many arguments as it takes. Error for a word that is no
+    // step, or a step without its arguments.
+    static std::vector<std::string> stepsFromWords(const std::vector<std::string>& words);
+
     explicit SettingsScript(SettingsHost& host) : host_(host) {}
 
     // Plays one step; Error when it names nothing on the visible page or fails.
@@ -82,6 +103,8 @@ public:
     static std::string argbHex(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha);
 
 private:
+    // The form of the step word; null for a word that is no step.
+    static const StepForm* formOf(std::string_view word);
     PSListController& page() const { return host_.visiblePage(); }
     // The host's window, laid out: touches and pictures start here.
     UIView& root() const;
@@ -100,16 +123,18 @@ private:
     void tapRow(PSSpecifier& specifier);
     void tapIn(UIView& view, CGPoint point);
 
-    void open(const std::string& name);
-    void toggle(const std::string& key);
-    void choose(const std::string& key, const std::string& value);
-    void step(const std::string& identifier, const std::string& half);
-    void pick(const std::string& hex);
-    void touchWheel(const std::string& x, const std::string& y);
-    void moveSlider(const std::string& which, const std::string& value);
-    void scrollTo(const std::string& name);
-    void goBack();
-    void shot(const std::string& file);
+    // The steps, each given the rest of its line after the word.
+    bool open(const std::string& name);
+    bool tap(const std::string& name);
+    bool toggle(const std::string& key);
+    bool choose(const std::string& keyAndValue);
+    bool step(const std::string& identifierAndHalf);
+    bool pick(const std::string& hex);
+    bool touchWheel(const std::string& point);
+    bool moveSlider(const std::string& whichAndValue);
+    bool scrollTo(const std::string& name);
+    bool goBack(const std::string& nothing);
+    bool shot(const std::string& file);
 
     SettingsHost& host_;
     bool fullShots_ = false;

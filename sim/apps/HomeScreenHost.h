@@ -9,12 +9,11 @@
 #include "uikit/UIStatusBar.h"
 
 // The home screen process of a simulated device: it takes the device as its file
-// system, lets the substrate loader inject the libraries whose filters name
-// "SpringBoard", and makes status bars and the home screen's window.
+// system, lets the substrate loader inject the libraries whose filters name the
+// home screen (Device::homeScreen), and makes status bars and the home screen's
+// window.
 class HomeScreenHost {
 public:
-    static constexpr const char* executable = "SpringBoard";
-
     // Loads the injected libraries; DeviceError when one of them fails to load.
     explicit HomeScreenHost(const Device& device);
 

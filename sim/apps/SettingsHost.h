@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "Device.h"
+#include "DeviceModel.h"
 #include "coregraphics/CGGeometry.h"
 #include "preferences/PSRootController.h"
 #include "substrate/InjectionLoader.h"
@@ -11,10 +12,11 @@
 class PSListController;
 
 // The Settings app process of a simulated device: it takes the device as its file
-// system, lets the substrate loader inject the libraries whose filters name
-// "Preferences" (first, so that their symbols are there for the bundles, and the
-// status bar hook is in place before the app's status bar is made), and shows the
-// root list of installed settings bundles on a navigation stack.
+// system, lets the substrate loader inject the libraries whose filters name the
+// Settings app, Device::settingsApp (first, so that their symbols are there for
+// the bundles, and the status bar hook is in place before the app's status bar
+// is made), and shows the root list of installed settings bundles on a
+// navigation stack.
 //
 // Its window is what the screen shows, in screen points, top to bottom:
 //   status bar        (0, 0, W, 20), the app's own, laid out by normal layout passes
@@ -22,13 +24,9 @@ class PSListController;
 //   the top page      (0, 64, W, H − 64)
 class SettingsHost {
 public:
-    static constexpr const char* executable = "Preferences";
-    static constexpr CGSize defaultScreenSize{320, 568};
-    static constexpr CGFloat statusBarHeight = 20;
-
     // Loads the injected libraries and shows the root list on a screen of that
     // size; DeviceError when one of the libraries fails to load.
-    explicit SettingsHost(const Device& device, CGSize screenSize = defaultScreenSize);
+    explicit SettingsHost(const Device& device, CGSize screenSize = DeviceModel::defaultModel().size());
 
     const InjectionLoader::Report& loadReport() const { return report_; }
     // The view to draw and to send touches to.

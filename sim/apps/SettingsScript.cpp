@@ -89,55 +89,64 @@ UIView& SettingsScript::root() const {
     return window;
 }
 
+const std::vector<SettingsScript::StepForm>& SettingsScript::stepForms() {
+    static const std::vector<StepForm> forms = {
+        {"open", 1, "open NAME", &SettingsScript::open},
+        {"tap", 1, "tap ID|ACTION|LABEL", &SettingsScript::tap},
+        {"toggle", 1, "toggle KEY", &SettingsScript::toggle},
+        {"choose", 2, "choose KEY VALUE", &SettingsScript::choose},
+        {"step", 2, "step ID +|-", &SettingsScript::step},
+        {"pick", 1, "pick 0xAARRGGBB", &SettingsScript::pick},
+        {"wheel", 2, "wheel X Y", &SettingsScript::touchWheel},
+        {"slider", 2, "slider brightness|opacity V", &SettingsScript::moveSlider},
+        {"scroll", 1, "scroll ID|ACTION|LABEL", &SettingsScript::scrollTo},
+        {"back", 0, "back", &SettingsScript::goBack},
+        {"shot", 1, "shot FILE.png", &SettingsScript::shot},
+    };
+    return forms;
+}
+
+const SettingsScript::StepForm* SettingsScript::formOf(std::string_view word) {
+    for (const StepForm& form : stepForms())
+        if (form.word == word) return &form;
+    return nullptr;
+}
+
+std::string SettingsScript::stepWords() {
+    const auto& forms = stepForms();
+    std::string words;
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        words += (i == 0 ? "" : i + 1 < forms.size() ? ", " : " and ") + std::string(forms[i].word);
+    return words;
+}
+
+std::vector<std::string> SettingsScript::stepsFromWords(const std::vector<std::string>& words) {
+    std::vector<std::string> steps;
+    for (std::size_t i = 0; i < words.size();) {
+        const std::string& word = words[i];
+        if (word.find(' ') != std::string::npos) {
+            steps.push_back(word);
+            ++i;
+            continue;
+        }
+        const StepForm* form = formOf(word);
+        if (!form) throw Error("\"" + word + "\" is no step; steps are " + stepWords());
+        if (i + form->arguments >= words.size())
+            throw Error("the step \"" + word + "\" needs " + std::to_string(form->arguments) + " argument(s)");
+        std::string step = word;
+        for (std::size_t k = 1; k <= form->arguments; ++k) step += " " + words[i + k];
+        steps.push_back(step);
+        i += form->arguments + 1;
+    }
+    return steps;
+}
+
 void SettingsScript::run(const std::string& line) {
     lastAction_.clear();
-    const auto words = splitFirst(line);
-    const std::string& verb = words.first;
-    const std::string& argument = words.second;
-    auto needs = [&](bool ok, const char* usage) {
-        if (!ok) throw Error(std::string("usage: ") + usage);
-    };
-    if (verb == "open") {
-        needs(!argument.empty(), "open NAME");
-        open(argument);
-    } else if (verb == "tap") {
-        needs(!argument.empty(), "tap ID|ACTION|LABEL");
-        tapRow(findNamedRow(argument));
-    } else if (verb == "toggle") {
-        needs(!argument.empty(), "toggle KEY");
-        toggle(argument);
-    } else if (verb == "choose") {
-        const auto [key, value] = splitFirst(argument);
-        needs(!key.empty() && !value.empty(), "choose KEY VALUE");
-        choose(key, value);
-    } else if (verb == "step") {
-        const auto [identifier, half] = splitLast(argument);
-        needs(!identifier.empty() && (half == "+" || half == "-"), "step ID +|-");
-        step(identifier, half);
-    } else if (verb == "pick") {
-        needs(!argument.empty(), "pick 0xAARRGGBB");
-        pick(argument);
-    } else if (verb == "wheel") {
-        const auto [x, y] = splitFirst(argument);
-        needs(!x.empty() && !y.empty() && y.find(' ') == std::string::npos, "wheel X Y");
-        touchWheel(x, y);
-    } else if (verb == "slider") {
-        const auto [which, value] = splitFirst(argument);
-        needs((which == "brightness" || which == "opacity") && !value.empty(), "slider brightness|opacity V");
-        moveSlider(which, value);
-    } else if (verb == "scroll") {
-        needs(!argument.empty(), "scroll ID|ACTION|LABEL");
-        scrollTo(argument);
-    } else if (verb == "back") {
-        needs(argument.empty(), "back");
-        goBack();
-    } else if (verb == "shot") {
-        needs(!argument.empty(), "shot FILE.png");
-        shot(argument);
-    } else {
-        throw Error("unknown step \"" + line +
-                    "\"; steps are open, tap, toggle, choose, step, pick, wheel, slider, scroll, back and shot");
-    }
+    const auto [word, rest] = splitFirst(line);
+    const StepForm* form = formOf(word);
+    if (!form) throw Error("unknown step \"" + line + "\"; steps are " + stepWords());
+    if (!(this->*form->play)(rest)) throw Error("usage: " + std::string(form->usage));
 }
 
 PSSpecifier& SettingsScript::findRow(const std::function<bool(const PSSpecifier&)>& matches,
@@ -245,7 +254,8 @@ void SettingsScript::tapRow(PSSpecifier& specifier) {
     throw Error("the row \"" + specifier.name() + "\" is covered by its controls");
 }
 
-void SettingsScript::open(const std::string& name) {
+bool SettingsScript::open(const std::string& name) {
+    if (name.empty()) return false;
     PSSpecifier& link = findRow(
         [&](const PSSpecifier& s) {
             return s.cellType() == PSLinkCell && (s.name() == name || s.detailControllerClassName() == name);
@@ -255,18 +265,30 @@ void SettingsScript::open(const std::string& name) {
     tapRow(link);
     if (host_.navigation().controllers().size() == depth)
         throw Error("\"" + name + "\" did not open; the log above says why");
+    return true;
 }
 
-void SettingsScript::toggle(const std::string& key) {
+bool SettingsScript::tap(const std::string& name) {
+    if (name.empty()) return false;
+    tapRow(findNamedRow(name));
+    return true;
+}
+
+bool SettingsScript::toggle(const std::string& key) {
+    if (key.empty()) return false;
     PSSpecifier& row = findRow([&](const PSSpecifier& s) { return s.cellType() == PSSwitchCell && s.key() == key; },
                                "no switch stores \"" + key + "\"");
     auto* cell = dynamic_cast<PSTableCell*>(&cellOf(row));
     auto* toggle = dynamic_cast<UISwitch*>(cell ? cell->control() : nullptr);
     if (!toggle) throw Error("the row \"" + row.name() + "\" shows no switch");
     tapIn(*toggle, center(toggle->bounds()));
+    return true;
 }
 
-void SettingsScript::choose(const std::string& key, const std::string& value) {
+bool SettingsScript::choose(const std::string& keyAndValue) {
+    const auto parts = splitFirst(keyAndValue);
+    const std::string &key = parts.first, &value = parts.second;
+    if (key.empty() || value.empty()) return false;
     PSSpecifier& row = findRow([&](const PSSpecifier& s) { return s.cellType() == PSSegmentCell && s.key() == key; },
                                "no segmented choice stores \"" + key + "\"");
     auto* cell = dynamic_cast<PSTableCell*>(&cellOf(row));
@@ -279,12 +301,15 @@ void SettingsScript::choose(const std::string& key, const std::string& value) {
         const CGRect bounds = segments->bounds();
         const CGFloat width = bounds.size.width / static_cast<CGFloat>(segments->numberOfSegments());
         tapIn(*segments, CGPointMake(width * (static_cast<CGFloat>(i) + 0.5), bounds.size.height / 2));
-        return;
+        return true;
     }
     throw Error("the row \"" + row.name() + "\" has no choice \"" + value + "\"");
 }
 
-void SettingsScript::step(const std::string& identifier, const std::string& half) {
+bool SettingsScript::step(const std::string& identifierAndHalf) {
+    const auto parts = splitLast(identifierAndHalf);
+    const std::string &identifier = parts.first, &half = parts.second;
+    if (identifier.empty() || (half != "+" && half != "-")) return false;
     PSSpecifier& row = findRow([&](const PSSpecifier& s) { return s.identifier() == identifier; },
                                "no row \"" + identifier + "\"");
     auto* stepper = findView<UIStepper>(cellOf(row));
@@ -295,9 +320,11 @@ void SettingsScript::step(const std::string& identifier, const std::string& half
     const CGPoint point = stepper->convertPoint(middleOfHalf, &root());
     UITouchDriver::touchDown(root(), point);
     UITouchDriver::touchUp(root(), point);
+    return true;
 }
 
-void SettingsScript::pick(const std::string& hex) {
+bool SettingsScript::pick(const std::string& hex) {
+    if (hex.empty()) return false;
     auto* wheel = findView<ColorWheelView>(root());
     if (!wheel) throw Error("there is no colour wheel on the page \"" + visiblePage().title + "\"");
     std::string digits = hex;
@@ -312,16 +339,22 @@ void SettingsScript::pick(const std::string& hex) {
                             ((argb >> 24) == 0 ? ", a fully transparent colour" : ""));
     auto component = [argb](int shift) { return static_cast<CGFloat>((argb >> shift) & 0xff) / 255.0; };
     wheel->setColor(UIColor::colorWithRed(component(16), component(8), component(0), component(24)));
+    return true;
 }
 
-void SettingsScript::touchWheel(const std::string& x, const std::string& y) {
+bool SettingsScript::touchWheel(const std::string& point) {
+    const auto [x, y] = splitFirst(point);
+    if (x.empty() || y.empty() || y.find(' ') != std::string::npos) return false;
     auto* wheel = findView<ColorWheelView>(root());
     if (!wheel) throw Error("there is no colour wheel on the page \"" + visiblePage().title + "\"");
     scrollToView(*wheel);
     tapIn(*wheel, CGPointMake(parseNumber(x, "wheel X"), parseNumber(y, "wheel Y")));
+    return true;
 }
 
-void SettingsScript::moveSlider(const std::string& which, const std::string& value) {
+bool SettingsScript::moveSlider(const std::string& whichAndValue) {
+    const auto [which, value] = splitFirst(whichAndValue);
+    if ((which != "brightness" && which != "opacity") || value.empty()) return false;
     const double v = parseNumber(value, "the slider value");
     if (v < 0 || v > 1) throw Error("a slider value lies between 0 and 1, not " + value);
     ColorWheelSlider* slider = which == "brightness"
@@ -331,23 +364,29 @@ void SettingsScript::moveSlider(const std::string& which, const std::string& val
     scrollToView(*slider);
     const CGFloat x = slider->trackStartX() + v * (slider->trackEndX() - slider->trackStartX());
     tapIn(*slider, CGPointMake(x, slider->bounds().size.height / 2));
+    return true;
 }
 
-void SettingsScript::scrollTo(const std::string& name) {
+bool SettingsScript::scrollTo(const std::string& name) {
+    if (name.empty()) return false;
     cellOf(findNamedRow(name));
     chosenScroll_[&page()] = page().table()->contentOffset().y;
+    return true;
 }
 
-void SettingsScript::goBack() {
+bool SettingsScript::goBack(const std::string& nothing) {
+    if (!nothing.empty()) return false;
     UIButton& button = *host_.navigation().navigationBar()->backButton();
     if (button.isHidden()) throw Error("there is no page to go back to from the root list");
     PSListController* leaving = &page();
     tapIn(button, center(button.bounds()));
     if (&page() == leaving) throw Error("the back button did not go back");
     chosenScroll_.erase(leaving);
+    return true;
 }
 
-void SettingsScript::shot(const std::string& file) {
+bool SettingsScript::shot(const std::string& file) {
+    if (file.empty()) return false;
     const bool full = fullShots_;
     // The page as the user left it: from its top, unless a step scrolled it on
     // purpose; the scrolling that reached a row was only the way there.
@@ -363,6 +402,7 @@ void SettingsScript::shot(const std::string& file) {
     const bool written = UIRenderer::writePNG(root(), 2, file, &error);
     if (hidden > 0) host_.setScreenSize(screen);
     if (!written) throw Error(error);
+    return true;
 }
 
 SettingsScript::Page SettingsScript::visiblePage() const {

@@ -7,7 +7,7 @@
 
 HomeScreenHost::HomeScreenHost(const Device& device) {
     DeviceRoot::set(device.root());
-    report_ = InjectionLoader::loadLibrariesFor(executable);
+    report_ = InjectionLoader::loadLibrariesFor(Device::homeScreen);
     if (!report_.errors.empty()) throw DeviceError("cannot load " + report_.errors.front());
 }
 
