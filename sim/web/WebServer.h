@@ -1,17 +1,27 @@
 #pragma once
+// Room sim/web: the live device on the network, and the page it serves: the
+// HTTP server with its routes (this file), the request bodies' parsing and
+// the answers' statuses (ApiRequest, ApiError), the screen as PNG, and the
+// page's files under page/. It uses sim/live through LiveDevice's operations
+// and events; it alone knows HTTP, and it alone decides what status each of
+// the device's failures gets. A new API endpoint goes here: a route in
+// addRoutes(), its body's parser in ApiRequest, and the operation it calls in
+// LiveDevice.
+
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "ScreenPngCache.h"
 
 namespace httplib {
 class Server;
 struct Request;
 struct Response;
 }  // namespace httplib
-
-class LiveDevice;
 
 // The live device over HTTP, on 127.0.0.1 only: the page's files from the web
 // folder (nothing outside it), and the API the page uses. Every API answer is
@@ -34,6 +44,11 @@ class LiveDevice;
 // so no other web site can drive the device through the user's browser.
 class WebServer {
 public:
+    // The server cannot listen where it was asked to.
+    struct Error : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+
     // More event streams at once are refused, so they cannot take every thread.
     static constexpr int maximumEventStreams = 8;
 
@@ -43,7 +58,7 @@ public:
     WebServer& operator=(const WebServer&) = delete;
 
     // Listens on 127.0.0.1:port (0: a free port) and serves from a thread of
-    // its own. Gives the port; DeviceError when it cannot listen.
+    // its own. Gives the port; Error when it cannot listen.
     int start(int port);
     // Ends the event streams and stops serving.
     void stop();
@@ -54,6 +69,7 @@ private:
     void events(const httplib::Request& request, httplib::Response& response);
 
     LiveDevice& device_;
+    ScreenPngCache screen_;
     const std::filesystem::path webFolder_;
     std::unique_ptr<httplib::Server> server_;
     std::thread listener_;

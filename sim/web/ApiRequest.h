@@ -1,8 +1,8 @@
 #pragma once
-#include <optional>
-#include <string>
+#include <cstddef>
 #include <string_view>
 
+#include "BatteryChange.h"
 #include "TouchPhase.h"
 
 // The bodies of the live device's POST requests, parsed and checked before
@@ -25,11 +25,6 @@ public:
     // {"advance": seconds}: the seconds, a finite number (its range is the clock's to check).
     static double clockAdvance(std::string_view body);
 
-    struct BatteryChange {
-        enum class Kind { charge, none, host, status } kind = Kind::charge;
-        long long current = 0, maximum = 0;  // 0 to 2^31 - 1, as a battery reports them
-        std::optional<std::string> status;    // one of Device::batteryStatuses()
-    };
     // {"current": N, "max": M} with an optional "status", {"status": S} alone,
     // {"none": true} or {"host": true}.
     static BatteryChange battery(std::string_view body);

@@ -36,9 +36,10 @@ public:
         virtual void hostWrote(HostConnection& host, const std::string& line) = 0;
     };
 
+    // `serial` tells this connection from every other one the server made.
     // Throws std::system_error when the channel, frame or pipe cannot be made.
-    HostConnection(std::string name, const DeviceModel& model, const HostMessages::Configure& configuration,
-                   Delegate& delegate, ProcessSupervisor::Launch& launch);
+    HostConnection(std::uint64_t serial, std::string name, const DeviceModel& model,
+                   const HostMessages::Configure& configuration, Delegate& delegate, ProcessSupervisor::Launch& launch);
     // Stops reading (close()).
     ~HostConnection();
     HostConnection(const HostConnection&) = delete;
@@ -49,6 +50,7 @@ public:
     // lock held that a delegate call takes.
     void close();
 
+    std::uint64_t serial() const { return serial_; }
     const std::string& name() const { return name_; }
     pid_t pid() const;
     void setPid(pid_t pid);
@@ -56,6 +58,9 @@ public:
     // Sends a request (its id is filled in) and waits for the reply. On timeout,
     // or when the host has gone, the reply carries an error.
     HostMessages::Reply request(HostMessages::ToHost message, std::chrono::milliseconds timeout);
+    // The same, for the reply's result: its error is thrown as LiveFailure
+    // hostNotAnswering.
+    nlohmann::json ask(HostMessages::ToHost message, std::chrono::milliseconds timeout);
     // Sends a request without waiting for its reply.
     void notify(HostMessages::ToHost message);
 
@@ -69,13 +74,21 @@ public:
     static constexpr std::chrono::seconds sendTimeout{2};
 
 private:
+    // The connection's thread: waits for the channel and the output, and reads
+    // whichever has something, until both are closed or close() wakes it.
     void read();
-    void readChannel();
-    void readOutput();
+    // Takes the messages that arrived and passes each on; false once the host
+    // closed its end.
+    bool readChannel();
+    void dispatch(const HostMessages::ToServer& message);
+    // Cuts what the host wrote into lines for the delegate; false once the host
+    // closed its output.
+    bool readOutput();
     void ended();
     // Gives the request the next id.
     std::uint64_t assignId(HostMessages::ToHost& message);
 
+    const std::uint64_t serial_;
     const std::string name_;
     Delegate& delegate_;
     std::unique_ptr<MessageChannel> channel_;

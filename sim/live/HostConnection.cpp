@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "DeviceEvents.h"
+#include "LiveFailure.h"
 
 namespace {
 
@@ -17,10 +18,10 @@ std::system_error systemError(const char* what) { return std::system_error(errno
 
 }  // namespace
 
-HostConnection::HostConnection(std::string name, const DeviceModel& model,
+HostConnection::HostConnection(std::uint64_t serial, std::string name, const DeviceModel& model,
                                const HostMessages::Configure& configuration, Delegate& delegate,
                                ProcessSupervisor::Launch& launch)
-    : name_(std::move(name)), delegate_(delegate) {
+    : serial_(serial), name_(std::move(name)), delegate_(delegate) {
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) throw systemError("socketpair");
     FileDescriptor ours(sockets[0]), theirs(sockets[1]);
@@ -100,6 +101,12 @@ HostMessages::Reply HostConnection::request(HostMessages::ToHost message, std::c
     return {id, nullptr, name_ + " did not answer in time"};
 }
 
+nlohmann::json HostConnection::ask(HostMessages::ToHost message, std::chrono::milliseconds timeout) {
+    HostMessages::Reply reply = request(std::move(message), timeout);
+    if (!reply.error.empty()) throw LiveFailure(LiveFailure::Kind::hostNotAnswering, reply.error);
+    return std::move(reply.result);
+}
+
 void HostConnection::notify(HostMessages::ToHost message) {
     assignId(message);
     channel_->send(HostMessages::encode(message));
@@ -118,44 +125,50 @@ void HostConnection::read() {
             break;
         }
         if (descriptors[0].revents) break;
-        if (descriptors[1].revents) {
-            std::vector<nlohmann::json> messages;
-            channelOpen = channel_->receive(messages);
-            for (const auto& json : messages) {
-                auto message = HostMessages::decodeToServer(json);
-                if (!message) continue;
-                if (const auto* reply = std::get_if<HostMessages::Reply>(&*message)) {
-                    std::lock_guard lock(mutex_);
-                    if (auto waiting = pending_.find(reply->id); waiting != pending_.end()) {
-                        waiting->second.set_value(*reply);
-                        pending_.erase(waiting);
-                    }
-                } else if (std::holds_alternative<HostMessages::Frame>(*message)) {
-                    delegate_.hostFrameChanged(*this);
-                } else if (const auto* open = std::get_if<HostMessages::Open>(&*message)) {
-                    delegate_.hostAskedToOpen(*this, open->application);
-                }
-            }
-            if (!channelOpen) ended();
+        if (descriptors[1].revents) channelOpen = readChannel();
+        if (descriptors[2].revents) outputOpen = readOutput();
+    }
+}
+
+bool HostConnection::readChannel() {
+    std::vector<nlohmann::json> messages;
+    const bool open = channel_->receive(messages);
+    for (const auto& json : messages)
+        if (auto message = HostMessages::decodeToServer(json)) dispatch(*message);
+    if (!open) ended();
+    return open;
+}
+
+void HostConnection::dispatch(const HostMessages::ToServer& message) {
+    if (const auto* reply = std::get_if<HostMessages::Reply>(&message)) {
+        std::lock_guard lock(mutex_);
+        if (auto waiting = pending_.find(reply->id); waiting != pending_.end()) {
+            waiting->second.set_value(*reply);
+            pending_.erase(waiting);
         }
-        if (descriptors[2].revents) {
-            char buffer[4096];
-            const ssize_t n = ::read(output_.get(), buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                outputOpen = false;
-                if (!outputLine_.empty()) delegate_.hostWrote(*this, std::exchange(outputLine_, {}));
-                continue;
-            }
-            for (ssize_t i = 0; i < n; ++i) {
-                if (buffer[i] == '\n') {
-                    delegate_.hostWrote(*this, std::exchange(outputLine_, {}));
-                } else if (outputLine_.size() < DeviceEvents::longestLogLine) {
-                    outputLine_ += buffer[i];
-                }
-            }
+    } else if (std::holds_alternative<HostMessages::Frame>(message)) {
+        delegate_.hostFrameChanged(*this);
+    } else if (const auto* open = std::get_if<HostMessages::Open>(&message)) {
+        delegate_.hostAskedToOpen(*this, open->application);
+    }
+}
+
+bool HostConnection::readOutput() {
+    char buffer[4096];
+    const ssize_t n = ::read(output_.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) return true;
+    if (n <= 0) {
+        if (!outputLine_.empty()) delegate_.hostWrote(*this, std::exchange(outputLine_, {}));
+        return false;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+        if (buffer[i] == '\n') {
+            delegate_.hostWrote(*this, std::exchange(outputLine_, {}));
+        } else if (outputLine_.size() < DeviceEvents::longestLogLine) {
+            outputLine_ += buffer[i];
         }
     }
+    return true;
 }
 
 void HostConnection::ended() {

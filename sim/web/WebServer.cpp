@@ -8,7 +8,6 @@
 
 #include "ApiError.h"
 #include "ApiRequest.h"
-#include "Device.h"
 #include "LiveDevice.h"
 
 using httplib::Request;
@@ -18,6 +17,26 @@ using nlohmann::json;
 namespace {
 
 constexpr auto keepAliveInterval = std::chrono::seconds(15);
+
+// What each of the device's failures means to a client.
+int statusOf(LiveFailure::Kind kind) {
+    using Kind = LiveFailure::Kind;
+    switch (kind) {
+    case Kind::touchOutsideScreen:
+    case Kind::clockMoveOutOfRange:
+    case Kind::batteryRefused: return 400;
+    case Kind::noSuchApplication:
+    case Kind::noSuchProcess: return 404;
+    case Kind::noTouchDown:
+    case Kind::batteryNotSimulated: return 409;
+    case Kind::settingsUnreadable: return 422;
+    case Kind::hostStarting:
+    case Kind::hostNotAnswering:
+    case Kind::cannotStart:
+    case Kind::noPicture: return 503;
+    }
+    return 500;
+}
 
 void sendJson(Response& response, const json& body, int status = 200) {
     response.status = status;
@@ -31,6 +50,8 @@ void answer(Response& response, const std::function<json()>& operation) {
         sendJson(response, operation());
     } catch (const ApiError& e) {
         sendJson(response, {{"error", e.what()}}, e.status);
+    } catch (const LiveFailure& e) {
+        sendJson(response, {{"error", e.what()}}, statusOf(e.kind()));
     } catch (const std::exception& e) {
         sendJson(response, {{"error", e.what()}}, 500);
     }
@@ -64,7 +85,7 @@ std::string statusMessage(int status) {
 }  // namespace
 
 WebServer::WebServer(LiveDevice& device, std::filesystem::path webFolder)
-    : device_(device), webFolder_(std::move(webFolder)), server_(std::make_unique<httplib::Server>()) {
+    : device_(device), screen_(device), webFolder_(std::move(webFolder)), server_(std::make_unique<httplib::Server>()) {
     // Event streams each hold a thread for as long as they last.
     server_->new_task_queue = [] { return new httplib::ThreadPool(2 * maximumEventStreams + 8); };
     server_->set_payload_max_length(ApiRequest::maximumBodySize);
@@ -101,9 +122,11 @@ void WebServer::addRoutes() {
     server.Get("/api/screen.png", [this](const Request&, Response& response) {
         try {
             response.set_header("Cache-Control", "no-store");
-            response.set_content(device_.screen().screenPNG(), "image/png");
+            response.set_content(screen_.png(), "image/png");
         } catch (const ApiError& e) {
             sendJson(response, {{"error", e.what()}}, e.status);
+        } catch (const LiveFailure& e) {
+            sendJson(response, {{"error", e.what()}}, statusOf(e.kind()));
         }
     });
     server.Get("/api/events", [this](const Request& request, Response& response) { events(request, response); });
@@ -138,7 +161,7 @@ void WebServer::addRoutes() {
     server.Post("/api/home", [this](const Request&, Response& response) {
         answer(response, [&] {
             device_.home();
-            return json{{"foreground", device_.screen().foreground()}};
+            return json{{"foreground", device_.foreground()}};
         });
     });
     server.Post("/api/clock", [this](const Request& request, Response& response) {
@@ -187,7 +210,7 @@ void WebServer::events(const Request& request, Response& response) {
 
 int WebServer::start(int port) {
     port_ = port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
-    if (port_ <= 0) throw DeviceError("cannot listen on 127.0.0.1:" + std::to_string(port));
+    if (port_ <= 0) throw Error("cannot listen on 127.0.0.1:" + std::to_string(port));
     listener_ = std::thread([this] { server_->listen_after_bind(); });
     return port_;
 }

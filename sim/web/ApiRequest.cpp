@@ -89,7 +89,7 @@ double ApiRequest::clockAdvance(std::string_view body) {
     return finiteNumber(object, "advance");
 }
 
-ApiRequest::BatteryChange ApiRequest::battery(std::string_view body) {
+BatteryChange ApiRequest::battery(std::string_view body) {
     const json object = parseObject(body);
     onlyFields(object, {"current", "max", "status", "none", "host"});
     const bool charge = object.contains("current") || object.contains("max");

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "ApiError.h"
 #include "QuorvelSettingsFile.h"
 #include "foundation/PropertyListFile.h"
 
@@ -49,15 +48,9 @@ LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, bool manualClo
                        std::FILE* logEcho)
     : device_(Device::open(folder)), model_(std::move(model)), clock_(manualClock) {
     events_.echoLogTo(logEcho);
-    screen_ = std::make_unique<ScreenServer>(model_, clock_, events_);
-    screen_->setOpenHandler([this](const std::string& application) {
-        try {
-            open(application);
-        } catch (const ApiError& e) {
-            // A program that cannot start was reported as it failed.
-            if (e.status != 503) events_.log("quorvel-sim", getpid(), "cannot open " + application + ": " + e.what());
-        }
-    });
+    HostConnection::Delegate& delegate = *this;
+    hosts_ = std::make_unique<HostRegistry>(model_, clock_, delegate);
+    screen_ = std::make_unique<ScreenServer>(model_, *hosts_, events_);
     ProcessSupervisor::Observer* observer = this;
     supervisor_ = std::make_unique<ProcessSupervisor>(
         std::vector<ProcessSupervisor::Program>{{homeScreen, programs / homeScreen, true, {}},
@@ -66,7 +59,7 @@ LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, bool manualClo
     try {
         supervisor_->start(homeScreen);
     } catch (const ProcessSupervisor::Error& e) {
-        throw DeviceError(e.what());
+        throw LiveFailure(LiveFailure::Kind::cannotStart, e.what());
     }
 }
 
@@ -81,7 +74,7 @@ void LiveDevice::stop() {
 ProcessSupervisor::Launch LiveDevice::willStart(const std::string& name) {
     ProcessSupervisor::Launch launch;
     try {
-        screen_->connect(name, launch);
+        hosts_->connect(name, launch);
     } catch (const std::exception& e) {
         events_.log("quorvel-sim", getpid(), "cannot connect " + name + ": " + e.what());
     }
@@ -89,25 +82,25 @@ ProcessSupervisor::Launch LiveDevice::willStart(const std::string& name) {
 }
 
 void LiveDevice::didStart(const std::string& name, pid_t pid, unsigned starts) {
-    screen_->started(name, pid);
+    hosts_->started(name, pid);
     events_.post("process", {{"event", "started"}, {"name", name}, {"pid", pid}, {"starts", starts}});
     // A home screen that starts again comes to the front, as after a respring.
     if (name == homeScreen) {
         try {
             screen_->bringToFront(name);
-        } catch (const ApiError&) {
+        } catch (const LiveFailure&) {
             // Its channel could not be made; it has no window to show.
         }
     }
 }
 
 void LiveDevice::didNotStart(const std::string& name, const std::string& error) {
-    screen_->disconnect(name);
+    disconnect(name);
     events_.log("quorvel-sim", getpid(), error);
 }
 
 void LiveDevice::didEnd(const std::string& name, pid_t pid, int status) {
-    screen_->disconnect(name);
+    disconnect(name);
     const std::string end = describeEnd(status);
     events_.post("process", {{"event", "ended"}, {"name", name}, {"pid", pid}, {"status", end}});
     // Ending the device ends its processes: that is no news for whoever ended it.
@@ -115,6 +108,25 @@ void LiveDevice::didEnd(const std::string& name, pid_t pid, int status) {
     events_.log("quorvel-sim", getpid(),
                 name + " (" + std::to_string(pid) + ") " + end + (name == homeScreen ? "; starting it again" : ""));
 }
+
+void LiveDevice::disconnect(const std::string& name) {
+    // Closed with no lock held: closing waits for the connection's thread.
+    if (auto gone = screen_->disconnect(name)) gone->close();
+}
+
+void LiveDevice::hostFrameChanged(HostConnection& host) { screen_->frameChanged(host); }
+
+void LiveDevice::hostAskedToOpen(HostConnection& host, const std::string& application) {
+    try {
+        open(application);
+    } catch (const LiveFailure& e) {
+        // A program that cannot start was reported as it failed.
+        if (e.kind() != LiveFailure::Kind::cannotStart)
+            events_.log("quorvel-sim", getpid(), "cannot open " + application + ": " + e.what());
+    }
+}
+
+void LiveDevice::hostWrote(HostConnection& host, const std::string& line) { events_.log(host.name(), host.pid(), line); }
 
 nlohmann::json LiveDevice::state() const {
     nlohmann::json processes = nlohmann::json::array();
@@ -133,32 +145,37 @@ nlohmann::json LiveDevice::state() const {
     };
 }
 
-nlohmann::json LiveDevice::touch(TouchPhase phase, double x, double y) {
-    return screen_->touch(phase, x, y);
-}
+nlohmann::json LiveDevice::touch(TouchPhase phase, double x, double y) { return screen_->touch(phase, x, y); }
 
 void LiveDevice::home() { screen_->bringToFront(homeScreen); }
 
 void LiveDevice::open(const std::string& application) {
     if (application != homeScreen && application != settingsApp)
-        throw ApiError(404, "no application \"" + application + "\" on this device");
+        throw LiveFailure(LiveFailure::Kind::noSuchApplication, "no application \"" + application + "\" on this device");
     try {
         supervisor_->start(application);
     } catch (const ProcessSupervisor::Error& e) {
-        throw ApiError(503, e.what());
+        throw LiveFailure(LiveFailure::Kind::cannotStart, e.what());
     }
     screen_->bringToFront(application);
 }
 
+std::string LiveDevice::foreground() const { return screen_->foreground(); }
+
 double LiveDevice::advanceClock(double seconds) {
     if (!std::isfinite(seconds) || seconds <= 0 || seconds > longestClockMove)
-        throw ApiError(400, "the clock moves forward by more than 0 and at most " +
-                                std::to_string(int(longestClockMove)) + " seconds at a time");
-    return screen_->advanceClock(seconds);
+        throw LiveFailure(LiveFailure::Kind::clockMoveOutOfRange,
+                          "the clock moves forward by more than 0 and at most " +
+                              std::to_string(int(longestClockMove)) + " seconds at a time");
+    std::string failures;
+    for (const auto& reply : hosts_->advanceClock(seconds))
+        if (!reply.error.empty()) failures += (failures.empty() ? "" : "; ") + reply.error;
+    events_.post("clock", {{"clock", clock_.now()}});
+    if (!failures.empty()) throw LiveFailure(LiveFailure::Kind::hostNotAnswering, "the clock moved, but " + failures);
+    return clock_.now();
 }
 
-void LiveDevice::changeBattery(const ApiRequest::BatteryChange& change) {
-    using BatteryChange = ApiRequest::BatteryChange;
+void LiveDevice::changeBattery(const BatteryChange& change) {
     try {
         switch (change.kind) {
         case BatteryChange::Kind::charge: device_.setBattery(change.current, change.maximum, change.status); break;
@@ -167,16 +184,17 @@ void LiveDevice::changeBattery(const ApiRequest::BatteryChange& change) {
         case BatteryChange::Kind::status: {
             const Device::Battery now = device_.battery();
             if (now.source != Device::Battery::Source::simulated)
-                throw ApiError(409, "only a simulated battery takes a charging state; set its charge first");
+                throw LiveFailure(LiveFailure::Kind::batteryNotSimulated,
+                                  "only a simulated battery takes a charging state; set its charge first");
             device_.setBattery(now.current, now.maximum, change.status);
             break;
         }
         }
     } catch (const DeviceError& e) {
-        throw ApiError(400, e.what());
+        throw LiveFailure(LiveFailure::Kind::batteryRefused, e.what());
     }
     events_.post("battery", battery());
-    screen_->powerSourcesChanged();
+    hosts_->requestAll(HostMessages::PowerSourcesChanged{}, HostRegistry::replyTimeout);
 }
 
 nlohmann::json LiveDevice::battery() const {
@@ -194,8 +212,16 @@ nlohmann::json LiveDevice::settings() const {
     std::error_code error;
     if (!fs::exists(file, error)) return nullptr;
     PlistPtr root = PropertyListFile::read(file);
-    if (!root) throw ApiError(422, "the settings file is not a property list");
+    if (!root) throw LiveFailure(LiveFailure::Kind::settingsUnreadable, "the settings file is not a property list");
     return propertyListJson(PlistNode(root.get()));
 }
 
-nlohmann::json LiveDevice::views(const std::string& process) { return screen_->views(process); }
+nlohmann::json LiveDevice::views(const std::string& process) {
+    const auto host = hosts_->find(process);
+    if (!host) throw LiveFailure(LiveFailure::Kind::noSuchProcess, "no process named \"" + process + "\" runs");
+    return host->ask(HostMessages::Views{}, HostRegistry::replyTimeout);
+}
+
+ScreenServer::PictureId LiveDevice::screenPicture() const { return screen_->picture(); }
+
+cairo_surface_t* LiveDevice::copyScreen(ScreenServer::PictureId* id) const { return screen_->copyPicture(id); }
