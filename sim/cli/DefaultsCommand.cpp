@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 
+#include "CommandFailure.h"
+#include "Device.h"
 #include "QuorvelSettingsFile.h"
 #include "foundation/DeviceRoot.h"
 #include "foundation/NSMutableDictionary.h"
@@ -18,12 +21,9 @@ namespace {
 
 constexpr std::string_view settingsPath = QuorvelSettingsFile::path;
 
-struct Failure {
-    std::string message;
-    int exitCode = 1;
-};
+CommandFailure usageError(const std::string& message) { return CommandFailure(CommandFailure::usage, message); }
 
-Failure usageError(std::string message) { return {std::move(message), 2}; }
+CommandFailure refusal(const std::string& message) { return CommandFailure(CommandFailure::refused, message); }
 
 constexpr const char* usage =
     "usage: quorvel-sim defaults [--device DIR] read [--xml] [KEY] | write KEY TYPE VALUE | delete KEY";
@@ -79,7 +79,7 @@ bool isArgbHex(const std::string& text) {
 std::shared_ptr<NSMutableDictionary> readSettings() {
     auto settings = NSMutableDictionary::dictionaryWithContentsOfFile(settingsPath);
     if (!settings && std::filesystem::exists(DeviceRoot::resolve(settingsPath)))
-        throw Failure{realPath() + " is not a readable property-list dictionary; it is left as it is"};
+        throw refusal(realPath() + " is not a readable property-list dictionary; it is left as it is");
     return settings;
 }
 
@@ -109,6 +109,15 @@ std::string bareOrQuoted(const std::string& text) {
     return result + "\"";
 }
 
+std::string xmlOf(PlistNode value) {
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(value.get(), &xml, &length);
+    std::string result = xml ? std::string(xml, length) : std::string();
+    if (xml) plist_to_xml_free(xml);
+    return result;
+}
+
 // One value in the tool's text form, nested values indented by four spaces a level.
 std::string describe(PlistNode value, int depth = 0) {
     const std::string indent(4 * static_cast<std::size_t>(depth), ' '), inner(4 * (depth + 1), ' ');
@@ -132,31 +141,16 @@ std::string describe(PlistNode value, int depth = 0) {
             text += inner + describe(items[i], depth + 1) + (i + 1 < items.size() ? ",\n" : "\n");
         return text + indent + ")";
     }
-    default: {
+    default:
         // Data and dates: their XML, as there is no shorter text that all tools read.
-        char* xml = nullptr;
-        uint32_t length = 0;
-        plist_to_xml(value.get(), &xml, &length);
-        std::string result = xml ? std::string(xml, length) : std::string();
-        if (xml) plist_to_xml_free(xml);
-        return bareOrQuoted(result);
-    }
+        return bareOrQuoted(xmlOf(value));
     }
 }
 
-std::string xmlOf(PlistNode value) {
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(value.get(), &xml, &length);
-    std::string result = xml ? std::string(xml, length) : std::string();
-    if (xml) plist_to_xml_free(xml);
-    return result;
-}
-
-void write(NSMutableDictionary& settings) {
+void store(NSMutableDictionary& settings) {
     std::string error;
     if (!PropertyListFile::writeAtomically(settings.root(), DeviceRoot::resolve(settingsPath), &error))
-        throw Failure{"cannot write " + realPath() + ": " + error + "; the file is left as it was"};
+        throw refusal("cannot write " + realPath() + ": " + error + "; the file is left as it was");
 }
 
 const std::string& checkedKey(const std::string& key) {
@@ -166,63 +160,72 @@ const std::string& checkedKey(const std::string& key) {
 
 }  // namespace
 
-int DefaultsCommand::run(const Device& device, const std::vector<std::string>& arguments, std::ostream& out,
-                         std::ostream& err) {
-    DeviceRoot::set(device.root());
-    try {
-        std::vector<std::string> words = arguments;
-        const bool xml = std::erase(words, "--xml") > 0;
-        const std::string verb = words.empty() ? "" : words[0];
-        if (xml && verb != "read") throw usageError("--xml goes with read only");
-        if (verb == "read" && words.size() <= 2) {
-            auto settings = readSettings();
-            if (!settings) throw Failure{"no settings file at " + realPath()};
-            if (words.size() == 1) {
-                out << (xml ? xmlOf(settings->root()) : describe(settings->root()) + "\n");
-                return 0;
-            }
-            PlistNode value = settings->objectForKey(checkedKey(words[1]));
-            if (!value) throw Failure{"no setting \"" + words[1] + "\" in " + realPath()};
-            // One value stands alone: a text or number as it is, a dictionary or
-            // an array in the tool's form.
-            if (xml) out << xmlOf(value);
-            else if (value.type() == PLIST_STRING) out << *value.string() << '\n';
-            else if (value.type() == PLIST_REAL) out << realText(value.number()->doubleValue()) << '\n';
-            else out << describe(value) << '\n';
-            return 0;
-        }
-        if (verb == "write" && words.size() == 4) {
-            const std::string& key = checkedKey(words[1]);
-            auto type = typeWords.find(words[2]);
-            if (type == typeWords.end())
-                throw usageError("the type is -bool, -int, -float or -string (or -boolean, -integer), not \"" +
-                                 words[2] + "\"");
-            const std::string& value = words[3];
-            auto settings = readSettings();
-            if (!settings) settings = NSMutableDictionary::alloc();  // the tool makes a missing file
-            if (type->second == "-string") {
-                if (isColorKey(key) && !isArgbHex(value))
-                    err << "quorvel-sim defaults: warning: \"" << value << "\" is not 8 hex digits AARRGGBB; the bar "
-                        << "reads shorter text with a transparent or missing colour\n";
-                settings->setObject(std::string_view(value), key);
-            } else {
-                settings->setObject(parseValue(type->second, value), key);
-            }
-            write(*settings);
-            return 0;
-        }
-        if (verb == "delete" && words.size() == 2) {
-            const std::string& key = checkedKey(words[1]);
-            auto settings = readSettings();
-            if (!settings) throw Failure{"no settings file at " + realPath()};
-            if (!settings->objectForKey(key)) throw Failure{"no setting \"" + key + "\" in " + realPath()};
-            settings->removeObjectForKey(key);
-            write(*settings);
-            return 0;
-        }
-        throw usageError(usage);
-    } catch (const Failure& failure) {
-        err << "quorvel-sim defaults: " << failure.message << '\n';
-        return failure.exitCode;
+DefaultsCommand::DefaultsCommand(CLI::App& app) : Command(app, "defaults", "read and edit the device's settings file") {
+    // Its words are no options ("-bool"): its options are declared for --help
+    // and also found among the words.
+    command_->prefix_command();
+    addDeviceOption();
+    command_->footer(
+        "Actions:\n"
+        "  read [--xml] [KEY]     print the settings ({ key = value; }, or XML), or one of them\n"
+        "  write KEY TYPE VALUE   set a setting; TYPE is -bool, -int, -float or -string\n"
+        "                         (-boolean and -integer too)\n"
+        "  delete KEY             remove a setting");
+}
+
+void DefaultsCommand::run(std::ostream& out, std::ostream& err) {
+    std::vector<std::string> words = takeOptionsAmong(command_->remaining(), {});
+    DeviceRoot::set(Device::open(device_).root());
+    const bool xml = std::erase(words, "--xml") > 0;
+    const std::string verb = words.empty() ? "" : words[0];
+    if (xml && verb != "read") throw usageError("--xml goes with read only");
+    if (verb == "read" && words.size() <= 2) read(words, xml, out);
+    else if (verb == "write" && words.size() == 4) write(words[1], words[2], words[3], err);
+    else if (verb == "delete" && words.size() == 2) remove(words[1]);
+    else throw usageError(usage);
+}
+
+void DefaultsCommand::read(const std::vector<std::string>& words, bool xml, std::ostream& out) const {
+    auto settings = readSettings();
+    if (!settings) throw refusal("no settings file at " + realPath());
+    if (words.size() == 1) {
+        out << (xml ? xmlOf(settings->root()) : describe(settings->root()) + "\n");
+        return;
     }
+    PlistNode value = settings->objectForKey(checkedKey(words[1]));
+    if (!value) throw refusal("no setting \"" + words[1] + "\" in " + realPath());
+    // One value stands alone: a text or number as it is, a dictionary or
+    // an array in the tool's form.
+    if (xml) out << xmlOf(value);
+    else if (value.type() == PLIST_STRING) out << *value.string() << '\n';
+    else if (value.type() == PLIST_REAL) out << realText(value.number()->doubleValue()) << '\n';
+    else out << describe(value) << '\n';
+}
+
+void DefaultsCommand::write(const std::string& key, const std::string& type, const std::string& value,
+                            std::ostream& err) const {
+    checkedKey(key);
+    auto typeWord = typeWords.find(type);
+    if (typeWord == typeWords.end())
+        throw usageError("the type is -bool, -int, -float or -string (or -boolean, -integer), not \"" + type + "\"");
+    auto settings = readSettings();
+    if (!settings) settings = NSMutableDictionary::alloc();  // the tool makes a missing file
+    if (typeWord->second == "-string") {
+        if (isColorKey(key) && !isArgbHex(value))
+            err << "quorvel-sim defaults: warning: \"" << value << "\" is not 8 hex digits AARRGGBB; the bar "
+                << "reads shorter text with a transparent or missing colour\n";
+        settings->setObject(std::string_view(value), key);
+    } else {
+        settings->setObject(parseValue(typeWord->second, value), key);
+    }
+    store(*settings);
+}
+
+void DefaultsCommand::remove(const std::string& key) const {
+    checkedKey(key);
+    auto settings = readSettings();
+    if (!settings) throw refusal("no settings file at " + realPath());
+    if (!settings->objectForKey(key)) throw refusal("no setting \"" + key + "\" in " + realPath());
+    settings->removeObjectForKey(key);
+    store(*settings);
 }

@@ -4,15 +4,13 @@
 
 #include <ostream>
 
-#include "Device.h"
 #include "DeviceModel.h"
 #include "InstallLayout.h"
 #include "LiveDevice.h"
 #include "WebServer.h"
 
-RunCommand::RunCommand(CLI::App& app, std::string defaultDevice) : device_(std::move(defaultDevice)) {
-    command_ = app.add_subcommand("run", "run the device live and serve its screen on 127.0.0.1");
-    command_->add_option("--device", device_, "the device folder")->capture_default_str();
+RunCommand::RunCommand(CLI::App& app) : Command(app, "run", "run the device live and serve its screen on 127.0.0.1") {
+    addDeviceOption();
     command_->add_option("--port", port_, "the port to serve on; 0 picks a free one")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
@@ -26,7 +24,7 @@ RunCommand::RunCommand(CLI::App& app, std::string defaultDevice) : device_(std::
         ->capture_default_str();
 }
 
-int RunCommand::run(std::ostream& out) const {
+void RunCommand::run(std::ostream& out, std::ostream& err) {
     // Blocked before any thread starts, so every thread leaves them to the
     // wait below; the processes started get them unblocked again.
     sigset_t endSignals;
@@ -48,5 +46,4 @@ int RunCommand::run(std::ostream& out) const {
     sigwait(&endSignals, &received);
     web.stop();
     device.stop();
-    return 0;
 }
