@@ -126,7 +126,9 @@ void LiveDevice::hostAskedToOpen(HostConnection& host, const std::string& applic
     }
 }
 
-void LiveDevice::hostWrote(HostConnection& host, const std::string& line) { events_.log(host.name(), host.pid(), line); }
+void LiveDevice::hostWrote(HostConnection& host, const std::string& line) {
+    events_.log(host.name(), host.pid(), line);
+}
 
 nlohmann::json LiveDevice::state() const {
     nlohmann::json processes = nlohmann::json::array();
@@ -151,7 +153,8 @@ void LiveDevice::home() { screen_->bringToFront(homeScreen); }
 
 void LiveDevice::open(const std::string& application) {
     if (application != homeScreen && application != settingsApp)
-        throw LiveFailure(LiveFailure::Kind::noSuchApplication, "no application \"" + application + "\" on this device");
+        throw LiveFailure(LiveFailure::Kind::noSuchApplication,
+                          "no application \"" + application + "\" on this device");
     try {
         supervisor_->start(application);
     } catch (const ProcessSupervisor::Error& e) {
