@@ -105,6 +105,33 @@ TEST(UIColorAdditionsTest, BytesRoundInSinglePrecisionHalfAwayFromZero) {
     EXPECT_EQ(add_RGBHexValue(*add_colorWithRed255(1.5, 2.49, 254.5)), 0x0202ffu);
 }
 
+// A component becomes a byte in single precision on both kinds of device, but
+// reaches that step as a double on a 64-bit device and as a float on a 32-bit
+// one. Just below a half step, the double times 255 rounds to the half in
+// single precision, and so up; the float lands on either side of it. Colours
+// from the wheel meet this through the hue, which a 32-bit device holds as a
+// float too.
+TEST(UIColorAdditionsTest, BytesNearAHalfStepDependOnTheKindOfDevice) {
+    struct ByteCase {
+        const char* name;
+        std::shared_ptr<UIColor> color;
+        const char* on64;  // ARGB hex text on a 64-bit device
+        const char* on32;  // and on a 32-bit one
+    };
+    const ByteCase cases[] = {
+        {"exactly_half", UIColor::colorWithRed(0.5, 0, 0, 1), "ff800000", "ff800000"},
+        {"made_from_a_byte", UIColor::colorWithRed(137 / 255.0, 0, 0, 1), "ff890000", "ff890000"},
+        {"a_billionth_below_8.5", UIColor::colorWithRed(8.5 / 255 - 1e-9, 0, 0, 1), "ff090000", "ff080000"},
+        {"3e-8_below_136.5", UIColor::colorWithRed(136.5 / 255 - 3e-8, 0, 0, 1), "ff880000", "ff890000"},
+        {"alpha_too", UIColor::colorWithRed(0, 0, 0, 64.5 / 255 - 1e-9), "41000000", "40000000"},
+        {"hue_0.35", UIColor::colorWithHue(0.35, 1, 1, 1), "ff00ff1a", "ff00ff19"},
+        {"hue_0.7_half_bright", UIColor::colorWithHue(0.7, 1, 0.5, 1), "ff1a0080", "ff190080"},
+    };
+    const bool floatCoordinates = sizeof(CGFloat) == sizeof(float);
+    for (const ByteCase& c : cases)
+        EXPECT_EQ(add_RGBAHexString(*c.color), floatCoordinates ? c.on32 : c.on64) << c.name;
+}
+
 TEST(UIColorAdditionsTest, Constructors255) {
     expectRgba(add_colorWithRed255(255, 127.5, 0), {1, 0.5, 0, 1});
     expectRgba(add_colorWithRed255(510, 0, 0, 51), {2, 0, 0, 0.2});
