@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -146,7 +147,8 @@ TEST(UIColorAdditionsTest, LighterDarkerAndGrey) {
 
     auto grey = add_grayColor(*UIColor::colorWithRed(1, 1, 0, 0.5));
     ASSERT_EQ(components(*grey).size(), 2u);
-    EXPECT_DOUBLE_EQ(components(*grey)[0], 0.2989 + 0.587);
+    // Summed in the coordinate type: in float on a 32-bit device.
+    EXPECT_NEAR(components(*grey)[0], 0.2989 + 0.587, 2 * std::numeric_limits<CGFloat>::epsilon());
     EXPECT_DOUBLE_EQ(components(*grey)[1], 0.5);
     EXPECT_EQ(components(*add_grayColor(*UIColor::colorWithWhite(0.3, 0.7))), (std::vector<CGFloat>{0.3, 0.7}));
 }
@@ -156,19 +158,28 @@ TEST(UIColorAdditionsTest, SaturationAndBrightnessVariantsKeepHueAndAlpha) {
     expectRgba(add_colorWithBrightness(*UIColor::colorWithRed(0, 1, 0, 1), 0.5), {0, 0.5, 0, 1});
 }
 
+// The threshold is the float nearest 0.8. A 32-bit device holds a grey just
+// above it as that same float, so the grey is not light there.
 TEST(UIColorAdditionsTest, LightnessThresholdIsStrictInSinglePrecision) {
-    const std::vector<std::pair<std::shared_ptr<UIColor>, bool>> cases = {
-        {UIColor::whiteColor(), true},
-        {UIColor::colorWithWhite(0.8, 1), false},
-        {UIColor::colorWithWhite(0.800000011920929, 1), false},
-        {UIColor::colorWithWhite(0.80000002, 1), true},
-        {UIColor::colorWithRed(1, 1, 0, 1), true},
-        {UIColor::greenColor(), false},
-        {UIColor::blackColor(), false},
+    struct LightCase {
+        std::shared_ptr<UIColor> color;
+        bool on64, on32;  // light on a 64-bit device, on a 32-bit one
     };
-    for (const auto& [color, light] : cases) {
-        EXPECT_EQ(add_isLightColor(*color), light) << *add_RGBAHexString(*color);
-        EXPECT_EQ(add_isDarkColor(*color), !light);
+    const LightCase cases[] = {
+        {UIColor::whiteColor(), true, true},
+        {UIColor::colorWithWhite(0.8, 1), false, false},
+        {UIColor::colorWithWhite(0.800000011920929, 1), false, false},
+        {UIColor::colorWithWhite(0.80000002, 1), true, false},
+        {UIColor::colorWithWhite(0.8000001, 1), true, true},
+        {UIColor::colorWithRed(1, 1, 0, 1), true, true},
+        {UIColor::greenColor(), false, false},
+        {UIColor::blackColor(), false, false},
+    };
+    const bool floatCoordinates = sizeof(CGFloat) == sizeof(float);
+    for (const LightCase& c : cases) {
+        const bool light = floatCoordinates ? c.on32 : c.on64;
+        EXPECT_EQ(add_isLightColor(*c.color), light) << *add_RGBAHexString(*c.color);
+        EXPECT_EQ(add_isDarkColor(*c.color), !light);
     }
 }
 
