@@ -106,7 +106,7 @@ TEST(ColorWheelView, ATouchPicksHueAndSaturationFromThePoint) {
         CGFloat hue, saturation;
     } cases[] = {
         {{288, 150}, 0, 1},     {{150, 12}, 0.25, 1},      {{81, 150}, 0.5, 0.5}, {{150, 219}, 0.75, 0.5},
-        {{299, 299}, 0.875, 1}, {{150 + 69, 150 - 69}, 0.125, std::sqrt(2.0) / 2}, {{150, 150}, 0, 0},
+        {{299, 299}, 0.875, 1}, {{150 + 69, 150 - 69}, 0.125, static_cast<CGFloat>(std::sqrt(2.0) / 2)}, {{150, 150}, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "at (" << c.point.x << ", " << c.point.y << ")");
