@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/DeviceKind.h"
+
 namespace {
 
 struct Rgba {
@@ -22,10 +24,10 @@ void expectRgba(const std::shared_ptr<UIColor>& color, Rgba expected) {
     ASSERT_NE(color, nullptr);
     const auto c = components(*color);
     ASSERT_EQ(c.size(), 4u);
-    EXPECT_NEAR(c[0], expected.r, 1e-12);
-    EXPECT_NEAR(c[1], expected.g, 1e-12);
-    EXPECT_NEAR(c[2], expected.b, 1e-12);
-    EXPECT_NEAR(c[3], expected.a, 1e-12);
+    EXPECT_NEAR(c[0], expected.r, inCoordinateType(1e-12));
+    EXPECT_NEAR(c[1], expected.g, inCoordinateType(1e-12));
+    EXPECT_NEAR(c[2], expected.b, inCoordinateType(1e-12));
+    EXPECT_NEAR(c[3], expected.a, inCoordinateType(1e-12));
 }
 
 struct TextCase {
