@@ -46,7 +46,7 @@ RGB hsbToRGB(double hue, double saturation, double brightness) {
     }
 }
 
-CGFloat limited(CGFloat value) { return std::clamp(value, 0.0, 1.0); }
+CGFloat limited(CGFloat value) { return std::clamp<CGFloat>(value, 0, 1); }
 
 }  // namespace
 
@@ -116,7 +116,7 @@ CGPoint ColorWheelView::wheelCenter() const {
 
 CGFloat ColorWheelView::markerRadius() const { return std::clamp(bounds().size.width * 0.04, 3.0, 12.0); }
 
-CGFloat ColorWheelView::wheelRadius() const { return std::max(0.0, bounds().size.width / 2 - markerRadius()); }
+CGFloat ColorWheelView::wheelRadius() const { return std::max<CGFloat>(0, bounds().size.width / 2 - markerRadius()); }
 
 CGPoint ColorWheelView::pointForHue(CGFloat hue, CGFloat saturation) const {
     const CGPoint c = wheelCenter();

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "coregraphics/CGGeometry.h"
+#include "foundation/NSObjCRuntime.h"
 #include "uikit/UIColor.h"
 #include "uikit/UIResponder.h"
 
-using NSInteger = long;
-
 // How a view follows a change of its superview's size.
-using UIViewAutoresizing = unsigned long;
+using UIViewAutoresizing = NSUInteger;
 enum : UIViewAutoresizing {
     UIViewAutoresizingNone = 0,
     UIViewAutoresizingFlexibleWidth = 1 << 1,   // takes the change in width
