@@ -74,7 +74,7 @@ TEST(BarSettingsTest, FramesOnEachKindOfDevice) {
     };
     const bool floatCoordinates = sizeof(CGFloat) == sizeof(float);
     for (const KindCase& c : cases) {
-        PlistPtr settings = dictionary(c.settings);
+        PlistPtr settings = plistDictionary(c.settings);
         const CGRect frame = BarSettings(PlistNode(settings.get()))
                                  .frameIn(CGRectMake(0, 0, c.statusBarWidth, c.statusBarHeight));
         const double* expected = floatCoordinates ? c.on32 : c.on64;
