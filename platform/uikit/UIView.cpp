@@ -1,6 +1,7 @@
 #include "uikit/UIView.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -9,6 +10,14 @@
 OBJC_IMPLEMENTATION(UIView, UIResponder,
                     {"layoutSubviews", objc::method<&UIView::layoutSubviews>()},
                     {"drawRect:", objc::method<&UIView::drawRect>()})
+
+namespace {
+
+std::atomic<std::uint64_t> viewsMade{0};
+
+}  // namespace
+
+UIView::UIView() : serialNumber_(++viewsMade) {}
 
 UIView* UIView::initWithFrame(CGRect frame) {
     frame_ = frame;
@@ -31,12 +40,17 @@ void UIView::setFrame(CGRect frame) {
     }
 }
 
-void UIView::setBackgroundColor(std::shared_ptr<UIColor> color) { backgroundColor_ = std::move(color); }
+void UIView::setBackgroundColor(std::shared_ptr<UIColor> color) {
+    if (color == backgroundColor_) return;
+    backgroundColor_ = std::move(color);
+    ++appearanceVersion_;
+}
 
 void UIView::addSubview(std::shared_ptr<UIView> view) {
     if (!view || view.get() == this) return;
     view->removeFromSuperview();
     view->superview_ = this;
+    ++view->placementVersion_;
     subviews_.push_back(std::move(view));
     ++subviewChanges_;
     setNeedsLayout();
@@ -58,6 +72,7 @@ void UIView::removeFromSuperview() {
 void UIView::sendSubviewToBack(UIView* view) {
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [view](const auto& child) { return child.get() == view; });
     if (it == subviews_.end()) return;
+    if (it != subviews_.begin()) ++view->placementVersion_;
     std::rotate(subviews_.begin(), it, it + 1);
     ++subviewChanges_;
 }
@@ -65,6 +80,7 @@ void UIView::sendSubviewToBack(UIView* view) {
 void UIView::bringSubviewToFront(UIView* view) {
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [view](const auto& child) { return child.get() == view; });
     if (it == subviews_.end()) return;
+    if (it + 1 != subviews_.end()) ++view->placementVersion_;
     std::rotate(it, it + 1, subviews_.end());
     ++subviewChanges_;
 }
@@ -173,10 +189,12 @@ void UIView::displayIfNeeded(CGFloat scale) {
     int width, height;
     if (!backingStorePixelSize(b.size, scale, &width, &height)) {
         // Content drawn for another size must not stand in for this one.
+        if (backingStore_) ++appearanceVersion_;
         backingStore_.reset();
         return;
     }
     // A fresh image starts fully transparent.
+    ++appearanceVersion_;
     backingStore_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     if (cairo_surface_status(backingStore_.get()) != CAIRO_STATUS_SUCCESS) {
         backingStore_.reset();

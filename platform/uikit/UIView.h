@@ -30,7 +30,7 @@ enum : UIViewAutoresizing {
 class UIView : public UIResponder {
     OBJC_INTERFACE(UIView)
 public:
-    UIView() = default;
+    UIView();
 
     // Two-step creation: alloc(), then an initialiser, which gives the view or null.
     virtual UIView* init() { return initWithFrame(CGRectZero); }
@@ -134,6 +134,19 @@ public:
     // when it is not finite, not above zero or beyond the caps.
     static bool backingStorePixelSize(CGSize size, CGFloat scale, int* width, int* height);
 
+    // What a renderer that keeps its picture (UIIncrementalRenderer) compares
+    // with what it saw at its last render, to find what changed. Frames and
+    // hidden flags it reads as they are; these say what it cannot see itself.
+    //
+    // A number no other view of the process has had.
+    std::uint64_t serialNumber() const { return serialNumber_; }
+    // Rises whenever what the view itself paints changes: its background colour
+    // is set to another, or its backing store is drawn again or dropped.
+    std::uint64_t appearanceVersion() const { return appearanceVersion_; }
+    // Rises whenever the view takes a new place in the painting order: it is
+    // added to a superview, or moved in front of or behind its siblings.
+    std::uint64_t placementVersion() const { return placementVersion_; }
+
 private:
     CGRect frame_ = CGRectZero;
     NSInteger tag_ = 0;
@@ -149,6 +162,9 @@ private:
     bool needsDisplay_ = true;  // a new view is drawn when it is first shown
     unsigned displayRequests_ = 0;
     unsigned drawCount_ = 0;
+    std::uint64_t serialNumber_;
+    std::uint64_t appearanceVersion_ = 0;
+    std::uint64_t placementVersion_ = 0;
 
     struct SurfaceDestroyer {
         void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
