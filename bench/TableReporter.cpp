@@ -34,8 +34,13 @@ std::string formatAllocations(double allocations) {
 
 }  // namespace
 
-TableReporter::TableReporter(std::vector<std::string> rows, std::ostream& table)
-    : ConsoleReporter(OO_Tabular), rows_(std::move(rows)), table_(table) {}
+TableReporter::TableReporter(std::vector<std::string> rows, std::ostream& table, std::string measured,
+                             std::string against)
+    : ConsoleReporter(OO_Tabular),
+      rows_(std::move(rows)),
+      table_(table),
+      measured_(std::move(measured)),
+      against_(std::move(against)) {}
 
 void TableReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
@@ -57,18 +62,19 @@ void TableReporter::ReportRuns(const std::vector<Run>& runs) {
 void TableReporter::Finalize() {
     ConsoleReporter::Finalize();
     char line[160];
-    std::snprintf(line, sizeof line, "%-24s %12s %12s %8s %16s\n", "row", "quorvel", "raw", "ratio",
-                  "allocs/op q / raw");
+    const std::string allocationsHead = "allocs/op " + measured_.substr(0, 1) + " / " + against_;
+    std::snprintf(line, sizeof line, "%-24s %12s %12s %8s %16s\n", "row", measured_.c_str(),
+                  against_.c_str(), "ratio", allocationsHead.c_str());
     table_ << line;
     for (const std::string& row : rows_) {
-        auto quorvel = measures_.find(row + "/quorvel"), raw = measures_.find(row + "/raw");
-        if (quorvel == measures_.end() || raw == measures_.end()) {
+        auto measured = measures_.find(row + "/" + measured_), against = measures_.find(row + "/" + against_);
+        if (measured == measures_.end() || against == measures_.end()) {
             std::snprintf(line, sizeof line, "%-24s %12s\n", row.c_str(), "not measured");
             table_ << line;
             continue;
         }
-        const Measure& q = quorvel->second;
-        const Measure& r = raw->second;
+        const Measure& q = measured->second;
+        const Measure& r = against->second;
         const std::string allocations = q.allocations < 0 && r.allocations < 0
                                             ? "-"
                                             : formatAllocations(q.allocations) + " / " + formatAllocations(r.allocations);

@@ -7,14 +7,16 @@
 #include <vector>
 
 // Google Benchmark's console report, plus a table at the end with one line per
-// row: the time with Quorvel, the raw time, their ratio, and the allocations per
+// row: the time of the measured side (with Quorvel), the time of the side it is
+// measured against (the raw work), their ratio, and the allocations per
 // operation of both where the row counts them. A row is the pair of benchmarks
-// "ROW/quorvel" and "ROW/raw"; times are CPU times per operation, the median
-// when the benchmarks repeat.
+// "ROW/quorvel" and "ROW/raw", or as the sides are named; times are CPU times
+// per operation, the median when the benchmarks repeat.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
     // `rows` in the order the table lists them; the table goes to `table`.
-    TableReporter(std::vector<std::string> rows, std::ostream& table);
+    TableReporter(std::vector<std::string> rows, std::ostream& table, std::string measured = "quorvel",
+                  std::string against = "raw");
 
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
@@ -27,5 +29,6 @@ private:
 
     std::vector<std::string> rows_;
     std::ostream& table_;
+    std::string measured_, against_;
     std::map<std::string, Measure> measures_;  // by benchmark name, "layout_pass/raw"
 };
