@@ -38,6 +38,7 @@ std::optional<std::vector<UIPixelRect>> UIIncrementalRenderer::render(UIView& ro
     const std::vector<UIRenderer::Layer> layers = UIRenderer::layers(root, scale, width, height);
     // Whether the layer or one of its superviews took a new place since the last render.
     std::vector<char> placed(layers.size());
+    std::vector<UIPixelRect> redrawn;
     nextShown_.clear();
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const UIRenderer::Layer& layer = layers[i];
@@ -45,12 +46,18 @@ std::optional<std::vector<UIPixelRect>> UIIncrementalRenderer::render(UIView& ro
         auto seen = shown_.extract(view.serialNumber());
         placed[i] = !seen || seen.mapped().placement != view.placementVersion() ||
                     (layer.parent >= 0 && placed[static_cast<std::size_t>(layer.parent)]);
-        if (placed[i] || seen.mapped().pixels != layer.pixels ||
-            seen.mapped().appearance != view.appearanceVersion()) {
+        const bool samePlace = !placed[i] && seen.mapped().x == layer.x && seen.mapped().y == layer.y &&
+                               seen.mapped().pixels == layer.pixels;
+        redrawn.clear();
+        if (samePlace && view.backingStoreRedrawsSince(seen.mapped().appearance, &redrawn)) {
+            // Only parts of its backing store were drawn again, if anything.
+            for (const UIPixelRect& part : redrawn)
+                damage.add({part.x + int(layer.x), part.y + int(layer.y), part.width, part.height});
+        } else if (!samePlace || seen.mapped().appearance != view.appearanceVersion()) {
             if (seen) damage.add(seen.mapped().pixels);
             damage.add(layer.pixels);
         }
-        const Shown now{layer.pixels, view.appearanceVersion(), view.placementVersion()};
+        const Shown now{layer.x, layer.y, layer.pixels, view.appearanceVersion(), view.placementVersion()};
         if (seen) {
             seen.mapped() = now;
             nextShown_.insert(std::move(seen));

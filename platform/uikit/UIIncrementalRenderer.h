@@ -19,12 +19,13 @@
 // superviews' frames, whether it and they are shown), its appearance version
 // (its background colour, its backing store drawn again), and its placement
 // version (added to a superview, moved in front or behind). A view that
-// changed damages the pixels it painted before and those it paints now; a view
-// that took a new place damages its subviews' pixels too, as the order in which
-// they cover other views changed; a view no longer shown damages what it
-// painted. The damage, as a UIDamageRegion, is cleared and composited again,
-// every view that reaches into a rectangle painting there; views outside it
-// are skipped.
+// changed damages the pixels it painted before and those it paints now, or,
+// where it stayed in place and only parts of its backing store were drawn
+// again (setNeedsDisplayInRect), those parts; a view that took a new place
+// damages its subviews' pixels too, as the order in which they cover other
+// views changed; a view no longer shown damages what it painted. The damage,
+// as a UIDamageRegion, is cleared and composited again, every view that
+// reaches into a rectangle painting there; views outside it are skipped.
 class UIIncrementalRenderer {
 public:
     UIIncrementalRenderer() = default;
@@ -47,6 +48,7 @@ public:
 private:
     // What a view looked like when it was last composited.
     struct Shown {
+        double x, y;  // UIRenderer::Layer's
         UIPixelRect pixels;
         std::uint64_t appearance;
         std::uint64_t placement;

@@ -43,7 +43,7 @@ void UIView::setFrame(CGRect frame) {
 void UIView::setBackgroundColor(std::shared_ptr<UIColor> color) {
     if (color == backgroundColor_) return;
     backgroundColor_ = std::move(color);
-    ++appearanceVersion_;
+    appearanceChanged();
 }
 
 void UIView::addSubview(std::shared_ptr<UIView> view) {
@@ -169,6 +169,43 @@ void UIView::setNeedsDisplay() {
     ++displayRequests_;
 }
 
+void UIView::setNeedsDisplayInRect(CGRect rect) {
+    rect = CGRectStandardize(rect);
+    const CGSize size = frame_.size;
+    const double left = std::max(0.0, rect.origin.x), top = std::max(0.0, rect.origin.y);
+    const double right = std::min(size.width, rect.origin.x + rect.size.width);
+    const double bottom = std::min(size.height, rect.origin.y + rect.size.height);
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom)) {
+        setNeedsDisplay();
+        return;
+    }
+    if (!(right > left) || !(bottom > top)) return;
+    CGRect part = CGRectMake(left, top, right - left, bottom - top);
+    if (invalidRect_.size.width > 0) {
+        const CGRect& before = invalidRect_;
+        const double unitedLeft = std::min(left, before.origin.x), unitedTop = std::min(top, before.origin.y);
+        part = CGRectMake(unitedLeft, unitedTop,
+                          std::max(right, before.origin.x + before.size.width) - unitedLeft,
+                          std::max(bottom, before.origin.y + before.size.height) - unitedTop);
+    }
+    invalidRect_ = part;
+}
+
+void UIView::appearanceChanged() {
+    ++appearanceVersion_;
+    partsRedrawn_.clear();
+}
+
+bool UIView::backingStoreRedrawsSince(std::uint64_t version, std::vector<UIPixelRect>* pixels) const {
+    if (version == appearanceVersion_) return true;
+    // The parts remembered have consecutive versions; they must reach back to the one after `version`.
+    if (version > appearanceVersion_ || partsRedrawn_.empty() || partsRedrawn_.front().version > version + 1)
+        return false;
+    for (const PartRedrawn& part : partsRedrawn_)
+        if (part.version > version) pixels->push_back(part.pixels);
+    return true;
+}
+
 bool UIView::backingStorePixelSize(CGSize size, CGFloat scale, int* width, int* height) {
     // Rounding noise just above a whole number stays that number: a width of
     // 0.1 + 0.2 points at scale 10 comes to 3.0000000000000004 and must give 3
@@ -185,16 +222,20 @@ bool UIView::backingStorePixelSize(CGSize size, CGFloat scale, int* width, int* 
 
 void UIView::displayIfNeeded(CGFloat scale) {
     const CGRect b = bounds();
-    if (!needsDisplay_ && backingStore_ && backingStoreSize_ == b.size && backingStoreScale_ == scale) return;
+    if (!needsDisplay_ && backingStore_ && backingStoreSize_ == b.size && backingStoreScale_ == scale) {
+        if (invalidRect_.size.width > 0) drawPart(scale);
+        return;
+    }
+    invalidRect_ = CGRectZero;
     int width, height;
     if (!backingStorePixelSize(b.size, scale, &width, &height)) {
         // Content drawn for another size must not stand in for this one.
-        if (backingStore_) ++appearanceVersion_;
+        if (backingStore_) appearanceChanged();
         backingStore_.reset();
         return;
     }
     // A fresh image starts fully transparent.
-    ++appearanceVersion_;
+    appearanceChanged();
     backingStore_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     if (cairo_surface_status(backingStore_.get()) != CAIRO_STATUS_SUCCESS) {
         backingStore_.reset();
@@ -204,6 +245,38 @@ void UIView::displayIfNeeded(CGFloat scale) {
     backingStoreScale_ = scale;
 
     cairo_t* cr = cairo_create(backingStore_.get());
+    drawInto(cr, scale, b);
+    needsDisplay_ = false;
+}
+
+void UIView::drawPart(CGFloat scale) {
+    cairo_surface_t* store = backingStore_.get();
+    const CGRect part = invalidRect_;
+    invalidRect_ = CGRectZero;
+    // Whole pixels of the store, so that the pixels drawn are those a drawing
+    // of the whole view gives there.
+    const double left = std::floor(part.origin.x * scale), top = std::floor(part.origin.y * scale);
+    const double right = std::min(double(cairo_image_surface_get_width(store)),
+                                  std::ceil((part.origin.x + part.size.width) * scale));
+    const double bottom = std::min(double(cairo_image_surface_get_height(store)),
+                                   std::ceil((part.origin.y + part.size.height) * scale));
+    if (!(right > left) || !(bottom > top)) return;
+    const UIPixelRect pixels{int(left), int(top), int(right - left), int(bottom - top)};
+
+    cairo_t* cr = cairo_create(store);
+    cairo_rectangle(cr, pixels.x, pixels.y, pixels.width, pixels.height);
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    ++appearanceVersion_;
+    partsRedrawn_.push_back({appearanceVersion_, pixels});
+    if (partsRedrawn_.size() > partsRemembered) partsRedrawn_.erase(partsRedrawn_.begin());
+    drawInto(cr, scale, CGRectMake(left / scale, top / scale, (right - left) / scale, (bottom - top) / scale));
+}
+
+void UIView::drawInto(cairo_t* cr, CGFloat scale, CGRect rect) {
+    const CGRect b = bounds();
     cairo_scale(cr, scale, scale);
     // The image is rounded up to whole pixels; the view's content ends at its bounds.
     cairo_rectangle(cr, 0, 0, b.size.width, b.size.height);
@@ -212,9 +285,8 @@ void UIView::displayIfNeeded(CGFloat scale) {
     cairo_destroy(cr);
     UIGraphicsPushContext(context);
     ++drawCount_;
-    objc_msgSend<void, CGRect>(this, "drawRect:", b);
+    objc_msgSend<void, CGRect>(this, "drawRect:", rect);
     UIGraphicsPopContext();
     CGContextRelease(context);
     if (backingStore_) cairo_surface_flush(backingStore_.get());
-    needsDisplay_ = false;
 }

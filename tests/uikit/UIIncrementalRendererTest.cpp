@@ -8,6 +8,7 @@
 #include <random>
 
 #include "support/IncrementalRendering.h"
+#include "uikit/UIGraphics.h"
 #include "uikit/UINavigationBar.h"
 #include "uikit/UISegmentedControl.h"
 #include "uikit/UISlider.h"
@@ -17,6 +18,47 @@
 #include "uikit/UITableView.h"
 #include "uikit/UITouchDriver.h"
 #include "uikit/UIWindow.h"
+
+namespace {
+
+// Tiles of 10.5 points in rows of six, each a disc when on, all crossed by one
+// diagonal stroke; a tile turned over asks for its own part to be drawn again.
+class TilesView : public UIView {
+    OBJC_INTERFACE(TilesView)
+public:
+    static constexpr int count = 24;
+    static CGRect tileRect(int tile) { return CGRectMake((tile % 6) * 10.5, (tile / 6) * 10.5, 10.5, 10.5); }
+
+    void turnOver(int tile) {
+        on[tile] = !on[tile];
+        setNeedsDisplayInRect(tileRect(tile));
+    }
+
+    void drawRect(CGRect rect) override {
+        drawnRects.push_back(rect);
+        cairo_t* cr = CGContextGetCairo(UIGraphicsGetCurrentContext());
+        cairo_set_source_rgb(cr, 0.1, 0.4, 0.9);
+        for (int tile = 0; tile < count; ++tile) {
+            if (!on[tile]) continue;
+            const CGRect r = tileRect(tile);
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, r.origin.x + 5.25, r.origin.y + 5.25, 4.3, 0, 2 * M_PI);
+        }
+        cairo_fill(cr);
+        cairo_move_to(cr, 0, 0);
+        cairo_line_to(cr, 63, 42);
+        cairo_set_line_width(cr, 1.3);
+        cairo_set_source_rgba(cr, 0.9, 0.2, 0.1, 0.7);
+        cairo_stroke(cr);
+    }
+
+    bool on[count] = {true, false, true, true, false, false, true};
+    std::vector<CGRect> drawnRects;
+};
+
+}  // namespace
+
+OBJC_IMPLEMENTATION(TilesView, UIView)
 
 namespace {
 
@@ -77,6 +119,8 @@ public:
         badgeChild->setText("7");
         badge->addSubview(badgeChild);
         window->addSubview(badge);
+        tiles = make<TilesView>(CGRectMake(100.25, 420.5, 63, 42));
+        window->addSubview(tiles);
     }
 
     NSInteger numberOfSectionsInTableView(UITableView*) override { return 2; }
@@ -110,6 +154,7 @@ public:
     std::vector<std::shared_ptr<UITableViewCell>> controlCells, textCells;
     std::shared_ptr<UIView> badge;
     std::shared_ptr<UILabel> badgeChild;
+    std::shared_ptr<TilesView> tiles;
 
 private:
     void addControlRow(const std::string& title, std::shared_ptr<UIView> control) {
@@ -217,6 +262,28 @@ const Change changes[] = {
      }},
     {"table_resized", [](Screen& s) { s.table->setFrame(CGRectMake(0, 64, 300, 400)); }},
     {"redrawn_unchanged", [](Screen& s) { s.textCells[4]->setNeedsDisplay(); }},
+    {"tile_turned_over", [](Screen& s) { s.tiles->turnOver(8); }},
+    {"tiles_turned_over_far_apart",
+     [](Screen& s) {
+         s.tiles->turnOver(0);
+         s.tiles->turnOver(23);
+     }},
+    {"tile_turned_over_and_view_moved",
+     [](Screen& s) {
+         s.tiles->turnOver(3);
+         s.tiles->setFrame(CGRectMake(40, 430, 63, 42));
+     }},
+    {"tile_turned_over_and_view_redrawn",
+     [](Screen& s) {
+         s.tiles->turnOver(3);
+         s.tiles->setNeedsDisplay();
+     }},
+    {"part_outside_the_bounds", [](Screen& s) { s.tiles->setNeedsDisplayInRect(CGRectMake(70, 50, 10, 10)); }},
+    {"part_not_finite",
+     [](Screen& s) {
+         s.tiles->on[5] = true;
+         s.tiles->setNeedsDisplayInRect(CGRectMake(0, 0, std::numeric_limits<double>::infinity(), 5));
+     }},
 };
 
 class IncrementalRenderTest : public ::testing::TestWithParam<Change> {};
@@ -320,6 +387,53 @@ TEST(UIIncrementalRenderer, ATreeThatCannotBeRenderedDropsThePictureAndTheNextRe
     EXPECT_TRUE(matchesFullRender(renderer, *screen.window, 2));
 }
 
+TEST(UIIncrementalRenderer, AViewLargerThanTheWindowMovedIsPaintedAgain) {
+    // It covers the whole window before and after, and moves what it shows.
+    Screen screen;
+    auto sheet = make<UILabel>(CGRectMake(-300, -300, 1000, 1200));
+    sheet->setText("A sheet of text larger than the screen");
+    screen.window->addSubview(sheet);
+    UIIncrementalRenderer renderer;
+    ASSERT_TRUE(renderer.render(*screen.window, 2));
+    sheet->setFrame(CGRectMake(-270.5, -310, 1000, 1200));
+    ASSERT_TRUE(renderer.render(*screen.window, 2));
+    EXPECT_TRUE(matchesFullRender(renderer, *screen.window, 2));
+}
+
+TEST(UIIncrementalRenderer, APartDrawnAgainRepaintsThatPartAlone) {
+    Screen screen;
+    UIIncrementalRenderer renderer;
+    ASSERT_TRUE(renderer.render(*screen.window, 2));
+    screen.tiles->turnOver(8);
+    // Tile 8 is (21, 10.5, 10.5, 10.5) in the view, (42, 21, 21, 21) in its
+    // store's pixels; the view lies at (100.25, 420.5), pixel (201, 841).
+    EXPECT_EQ(renderer.render(*screen.window, 2), (std::vector<UIPixelRect>{{243, 862, 21, 21}}));
+    EXPECT_EQ(screen.tiles->drawnRects.back(), CGRectMake(21, 10.5, 10.5, 10.5));
+    EXPECT_TRUE(matchesFullRender(renderer, *screen.window, 2));
+
+    // Rounded out to whole pixels: at 2.5, tile 7 (10.5, 10.5, 10.5, 10.5) is
+    // pixels 26.25 to 52.5 of the store, drawn as 26 to 53.
+    ASSERT_TRUE(renderer.render(*screen.window, 2.5));
+    screen.tiles->turnOver(7);
+    ASSERT_TRUE(renderer.render(*screen.window, 2.5));
+    EXPECT_EQ(screen.tiles->drawnRects.back(), CGRectMake(26 / 2.5, 26 / 2.5, 27 / 2.5, 27 / 2.5));
+    EXPECT_TRUE(matchesFullRender(renderer, *screen.window, 2.5));
+}
+
+TEST(UIIncrementalRenderer, MorePartsThanAViewRemembersRepaintTheWholeView) {
+    Screen screen;
+    UIIncrementalRenderer renderer;
+    ASSERT_TRUE(renderer.render(*screen.window, 2));
+    // Each drawn on its own, as another renderer's passes would draw them.
+    for (int tile = 0; tile < 9; ++tile) {
+        screen.tiles->turnOver(tile * 2);
+        UIRenderer::display(*screen.window, 2);
+    }
+    // The view's 63 x 42 points at (100.25, 420.5): pixels from (201, 841).
+    EXPECT_EQ(renderer.render(*screen.window, 2), (std::vector<UIPixelRect>{{201, 841, 126, 84}}));
+    EXPECT_TRUE(matchesFullRender(renderer, *screen.window, 2));
+}
+
 TEST(UIIncrementalRenderer, AnotherRootIsPaintedWhereEitherTreePaints) {
     Screen first, second;
     second.window->setBackgroundColor(nullptr);
@@ -338,7 +452,7 @@ public:
 
     // Applies one change and says which.
     std::string step() {
-        const int kind = pick(0, 15);
+        const int kind = pick(0, 17);
         UIView* view = anyView();
         switch (kind) {
         case 0: screen_.toggle->setOn(!screen_.toggle->isOn()); return "switch";
@@ -404,6 +518,11 @@ public:
             return "drag";
         }
         case 14: view->setNeedsDisplay(); return "redraw";
+        case 15: screen_.tiles->turnOver(pick(0, TilesView::count - 1)); return "tile";
+        case 16:
+            view->setNeedsDisplayInRect(CGRectMake(fraction() * 100 - 20, fraction() * 100 - 20, fraction() * 80,
+                                                   fraction() * 80));
+            return "part";
         default: view->setNeedsLayout(); return "layout";
         }
     }
