@@ -171,14 +171,15 @@ void UIView::setNeedsDisplay() {
 
 void UIView::setNeedsDisplayInRect(CGRect rect) {
     rect = CGRectStandardize(rect);
+    if (!std::isfinite(rect.origin.x) || !std::isfinite(rect.origin.y) ||
+        !std::isfinite(rect.origin.x + rect.size.width) || !std::isfinite(rect.origin.y + rect.size.height)) {
+        setNeedsDisplay();
+        return;
+    }
     const CGSize size = frame_.size;
     const double left = std::max(0.0, rect.origin.x), top = std::max(0.0, rect.origin.y);
     const double right = std::min(size.width, rect.origin.x + rect.size.width);
     const double bottom = std::min(size.height, rect.origin.y + rect.size.height);
-    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom)) {
-        setNeedsDisplay();
-        return;
-    }
     if (!(right > left) || !(bottom > top)) return;
     CGRect part = CGRectMake(left, top, right - left, bottom - top);
     if (invalidRect_.size.width > 0) {
@@ -244,8 +245,8 @@ void UIView::displayIfNeeded(CGFloat scale) {
     backingStoreSize_ = b.size;
     backingStoreScale_ = scale;
 
-    cairo_t* cr = cairo_create(backingStore_.get());
-    drawInto(cr, scale, b);
+    drawInto(cairo_create(backingStore_.get()), scale, b);
+    if (backingStore_) cairo_surface_flush(backingStore_.get());
     needsDisplay_ = false;
 }
 
@@ -263,16 +264,30 @@ void UIView::drawPart(CGFloat scale) {
     if (!(right > left) || !(bottom > top)) return;
     const UIPixelRect pixels{int(left), int(top), int(right - left), int(bottom - top)};
 
+    // Drawn on a clear image of the store's size without a clip of its own:
+    // Cairo smooths edges that cross a clip a little differently, and the
+    // pixels must be those of a drawing of the whole view.
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(store),
+                                                          cairo_image_surface_get_height(store));
+    if (cairo_surface_status(scratch) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(scratch);
+        setNeedsDisplay();
+        return;
+    }
+    drawInto(cairo_create(scratch), scale,
+             CGRectMake(left / scale, top / scale, (right - left) / scale, (bottom - top) / scale));
+    cairo_surface_flush(scratch);
     cairo_t* cr = cairo_create(store);
     cairo_rectangle(cr, pixels.x, pixels.y, pixels.width, pixels.height);
-    cairo_clip(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, scratch, 0, 0);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+    cairo_surface_flush(store);
     ++appearanceVersion_;
     partsRedrawn_.push_back({appearanceVersion_, pixels});
     if (partsRedrawn_.size() > partsRemembered) partsRedrawn_.erase(partsRedrawn_.begin());
-    drawInto(cr, scale, CGRectMake(left / scale, top / scale, (right - left) / scale, (bottom - top) / scale));
 }
 
 void UIView::drawInto(cairo_t* cr, CGFloat scale, CGRect rect) {
@@ -288,5 +303,4 @@ void UIView::drawInto(cairo_t* cr, CGFloat scale, CGRect rect) {
     objc_msgSend<void, CGRect>(this, "drawRect:", rect);
     UIGraphicsPopContext();
     CGContextRelease(context);
-    if (backingStore_) cairo_surface_flush(backingStore_.get());
 }

@@ -125,10 +125,13 @@ public:
     // store is made afresh, transparent, and the view draws into it through a
     // "drawRect:" message with its bounds, in points (the current context carries
     // the scale), clipped to the bounds. After setNeedsDisplayInRect alone, only
-    // that part, rounded out to whole pixels of the store, is cleared and drawn:
-    // "drawRect:" is sent the part and its drawing is clipped to it. A view whose
-    // size or scale is not finite, not above zero or too large for the caps below
-    // keeps no store and is not drawn.
+    // that part, rounded out to whole pixels of the store, is replaced:
+    // "drawRect:" is sent the part, draws on a clear image as large as the
+    // store, and the part is copied from there, so that its pixels are those of
+    // a drawing of the whole view; a view may draw only what reaches into the
+    // part, as the rest is not kept. A view whose size or scale is not finite,
+    // not above zero or too large for the caps below keeps no store and is not
+    // drawn.
     void displayIfNeeded(CGFloat scale);
     // What the view drew last: an ARGB32 image of its bounds at the scale it was
     // drawn at, owned by the view. Null before the view is first drawn and while

@@ -480,6 +480,9 @@ public:
         }
         case 6:
             if (view == screen_.window.get()) return "not the window";
+            // The bar draws the back button's chevron, which follows
+            // setBackButtonTitle, not the button's own hidden flag.
+            if (view == screen_.navigationBar->backButton()) return "not the back button";
             view->setHidden(!view->isHidden());
             return "hide";
         case 7:
