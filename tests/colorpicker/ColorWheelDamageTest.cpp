@@ -37,14 +37,6 @@ struct Picker {
     std::shared_ptr<ColorWheelOpacitySlider> opacity;
 };
 
-bool within(const UIPixelRect& rect, CGRect points, CGFloat scale) {
-    // One pixel more all round for the rounding of placement.
-    const int left = int(std::floor(points.origin.x * scale)) - 1, top = int(std::floor(points.origin.y * scale)) - 1;
-    const int right = int(std::ceil((points.origin.x + points.size.width) * scale)) + 1;
-    const int bottom = int(std::ceil((points.origin.y + points.size.height) * scale)) + 1;
-    return rect.intersection({left, top, right - left, bottom - top}) == rect;
-}
-
 TEST(ColorWheelDamage, EveryChangeOfColourMatchesAFullRenderAtEveryScale) {
     // 2050 pixels a side at 20.5: the wheel is computed at its cap of 2048 and
     // scaled; a picture that large takes its time, so without the sliders and
@@ -95,8 +87,8 @@ TEST(ColorWheelDamage, DraggingRepaintsTheMarkersPlacesAndTheSlidersAlone) {
         const CGRect markers{{std::min(before.x, now.x) + 10 - reach, std::min(before.y, now.y) - reach},
                              {std::abs(now.x - before.x) + 2 * reach, std::abs(now.y - before.y) + 2 * reach}};
         for (const UIPixelRect& rect : *damage)
-            EXPECT_TRUE(within(rect, markers, scale) || within(rect, picker.brightness->frame(), scale) ||
-                        within(rect, picker.opacity->frame(), scale))
+            EXPECT_TRUE(liesWithin(rect, markers, scale) || liesWithin(rect, picker.brightness->frame(), scale) ||
+                        liesWithin(rect, picker.opacity->frame(), scale))
                 << "step " << step << ": " << testing::PrintToString(rect);
         EXPECT_TRUE(matchesFullRender(renderer, *picker.root, scale)) << "step " << step;
     }
@@ -113,7 +105,7 @@ TEST(ColorWheelDamage, AChangeOfOpacityLeavesTheWheelAsItIs) {
     ASSERT_TRUE(damage);
     EXPECT_EQ(picker.wheel->drawCount(), drawn);
     for (const UIPixelRect& rect : *damage)
-        EXPECT_TRUE(within(rect, picker.brightness->frame(), 2) || within(rect, picker.opacity->frame(), 2))
+        EXPECT_TRUE(liesWithin(rect, picker.brightness->frame(), 2) || liesWithin(rect, picker.opacity->frame(), 2))
             << testing::PrintToString(rect);
     EXPECT_TRUE(matchesFullRender(renderer, *picker.root, 2));
 }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 
 #include "ColorPickerCell.h"
@@ -112,18 +111,6 @@ TEST_P(SettingsIncrementalRenderTest, RepaintsWhatTheUserChangedWithTheFullRende
 INSTANTIATE_TEST_SUITE_P(Changes, SettingsIncrementalRenderTest, ::testing::ValuesIn(changes),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The view's frame in the window's pixels, one pixel wider all round for the
-// rounding of placement.
-UIPixelRect pixelsAround(const UIView* view) {
-    const CGPoint origin = view->convertPoint(CGPointMake(0, 0), nullptr);
-    const CGSize size = view->bounds().size;
-    const int left = static_cast<int>(std::floor(origin.x * scale)) - 1;
-    const int top = static_cast<int>(std::floor(origin.y * scale)) - 1;
-    const int right = static_cast<int>(std::ceil((origin.x + size.width) * scale)) + 1;
-    const int bottom = static_cast<int>(std::ceil((origin.y + size.height) * scale)) + 1;
-    return {left, top, right - left, bottom - top};
-}
-
 TEST_F(SettingsIncrementalRenderTest, ATapOnASwitchRepaintsTheSwitchAlone) {
     ASSERT_TRUE(renderer.render(*window->window, scale));
     UIView* toggle = window->cell("enabled")->control();
@@ -131,7 +118,7 @@ TEST_F(SettingsIncrementalRenderTest, ATapOnASwitchRepaintsTheSwitchAlone) {
     const auto damage = renderer.render(*window->window, scale);
     ASSERT_TRUE(damage);
     ASSERT_EQ(damage->size(), 1u);
-    EXPECT_EQ(damage->front().intersection(pixelsAround(toggle)), damage->front());
+    EXPECT_TRUE(liesWithin(damage->front(), frameInWindow(toggle), scale));
 }
 
 TEST_F(SettingsIncrementalRenderTest, DraggingTheWheelRepaintsThePickerAlone) {
@@ -146,7 +133,7 @@ TEST_F(SettingsIncrementalRenderTest, DraggingTheWheelRepaintsThePickerAlone) {
         ASSERT_TRUE(damage);
         ASSERT_FALSE(damage->empty());
         for (const UIPixelRect& rect : *damage)
-            EXPECT_EQ(rect.intersection(pixelsAround(picker->superview())), rect) << testing::PrintToString(rect);
+            EXPECT_TRUE(liesWithin(rect, frameInWindow(picker->superview()), scale)) << testing::PrintToString(rect);
     }
     UITouchDriver::touchUp(*window->window, centre);
     ASSERT_TRUE(renderer.render(*window->window, scale));

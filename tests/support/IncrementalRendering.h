@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -22,6 +23,26 @@
 
 inline void PrintTo(const UIPixelRect& rect, std::ostream* out) {
     *out << "(" << rect.x << ", " << rect.y << ", " << rect.width << " x " << rect.height << ")";
+}
+
+// The view's frame in its window's coordinates.
+inline CGRect frameInWindow(const UIView* view) {
+    return {view->convertPoint(CGPointMake(0, 0), nullptr), view->bounds().size};
+}
+
+// A rectangle of points in pixels at the scale, one pixel wider all round for
+// the rounding of placement.
+inline UIPixelRect pixelsAround(CGRect points, CGFloat scale) {
+    const int left = static_cast<int>(std::floor(points.origin.x * scale)) - 1;
+    const int top = static_cast<int>(std::floor(points.origin.y * scale)) - 1;
+    const int right = static_cast<int>(std::ceil((points.origin.x + points.size.width) * scale)) + 1;
+    const int bottom = static_cast<int>(std::ceil((points.origin.y + points.size.height) * scale)) + 1;
+    return {left, top, right - left, bottom - top};
+}
+
+// Whether a damaged rectangle lies within a rectangle of points.
+inline bool liesWithin(const UIPixelRect& damaged, CGRect points, CGFloat scale) {
+    return damaged.intersection(pixelsAround(points, scale)) == damaged;
 }
 
 // Where two ARGB32 images differ, said in words; nothing when they are equal.

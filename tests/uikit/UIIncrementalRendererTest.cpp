@@ -166,16 +166,6 @@ private:
     }
 };
 
-// The rectangle in points in pixels at the scale, one pixel wider all round
-// for the rounding of placement.
-UIPixelRect pixelsAround(CGRect rect, CGFloat scale) {
-    const int left = static_cast<int>(std::floor(rect.origin.x * scale)) - 1;
-    const int top = static_cast<int>(std::floor(rect.origin.y * scale)) - 1;
-    const int right = static_cast<int>(std::ceil((rect.origin.x + rect.size.width) * scale)) + 1;
-    const int bottom = static_cast<int>(std::ceil((rect.origin.y + rect.size.height) * scale)) + 1;
-    return {left, top, right - left, bottom - top};
-}
-
 struct Change {
     const char* name;
     std::function<void(Screen&)> apply;
@@ -315,9 +305,6 @@ struct Tightness {
     std::function<CGRect(Screen&)> within;
 };
 
-// The view's frame in the window's coordinates.
-CGRect frameInWindow(UIView* view) { return {view->convertPoint(CGPointMake(0, 0), nullptr), view->bounds().size}; }
-
 class DamageTightnessTest : public ::testing::TestWithParam<Tightness> {};
 
 TEST_P(DamageTightnessTest, DamagesOnlyAboutTheViewThatChanged) {
@@ -329,10 +316,8 @@ TEST_P(DamageTightnessTest, DamagesOnlyAboutTheViewThatChanged) {
     const auto damage = renderer.render(*screen.window, scale);
     ASSERT_TRUE(damage);
     ASSERT_FALSE(damage->empty());
-    const UIPixelRect allowed = pixelsAround(GetParam().within(screen), scale);
     for (const UIPixelRect& rect : *damage)
-        EXPECT_EQ(rect.intersection(allowed), rect) << testing::PrintToString(rect) << " reaches out of "
-                                                    << testing::PrintToString(allowed);
+        EXPECT_TRUE(liesWithin(rect, GetParam().within(screen), scale)) << testing::PrintToString(rect);
 }
 
 INSTANTIATE_TEST_SUITE_P(
