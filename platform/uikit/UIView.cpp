@@ -176,20 +176,19 @@ void UIView::setNeedsDisplayInRect(CGRect rect) {
         setNeedsDisplay();
         return;
     }
-    const CGSize size = frame_.size;
-    const double left = std::max(0.0, rect.origin.x), top = std::max(0.0, rect.origin.y);
-    const double right = std::min(size.width, rect.origin.x + rect.size.width);
-    const double bottom = std::min(size.height, rect.origin.y + rect.size.height);
+    // In double: CGFloat is float on some devices.
+    double left = std::max(0.0, double(rect.origin.x)), top = std::max(0.0, double(rect.origin.y));
+    double right = std::min(double(frame_.size.width), double(rect.origin.x) + rect.size.width);
+    double bottom = std::min(double(frame_.size.height), double(rect.origin.y) + rect.size.height);
     if (!(right > left) || !(bottom > top)) return;
-    CGRect part = CGRectMake(left, top, right - left, bottom - top);
     if (invalidRect_.size.width > 0) {
         const CGRect& before = invalidRect_;
-        const double unitedLeft = std::min(left, before.origin.x), unitedTop = std::min(top, before.origin.y);
-        part = CGRectMake(unitedLeft, unitedTop,
-                          std::max(right, before.origin.x + before.size.width) - unitedLeft,
-                          std::max(bottom, before.origin.y + before.size.height) - unitedTop);
+        left = std::min(left, double(before.origin.x));
+        top = std::min(top, double(before.origin.y));
+        right = std::max(right, double(before.origin.x) + before.size.width);
+        bottom = std::max(bottom, double(before.origin.y) + before.size.height);
     }
-    invalidRect_ = part;
+    invalidRect_ = CGRectMake(left, top, right - left, bottom - top);
 }
 
 void UIView::appearanceChanged() {
@@ -254,13 +253,12 @@ void UIView::drawPart(CGFloat scale) {
     cairo_surface_t* store = backingStore_.get();
     const CGRect part = invalidRect_;
     invalidRect_ = CGRectZero;
-    // Whole pixels of the store, so that the pixels drawn are those a drawing
-    // of the whole view gives there.
-    const double left = std::floor(part.origin.x * scale), top = std::floor(part.origin.y * scale);
+    // The part in whole pixels of the store, as it is copied.
+    const double left = std::floor(double(part.origin.x) * scale), top = std::floor(double(part.origin.y) * scale);
     const double right = std::min(double(cairo_image_surface_get_width(store)),
-                                  std::ceil((part.origin.x + part.size.width) * scale));
+                                  std::ceil((double(part.origin.x) + part.size.width) * scale));
     const double bottom = std::min(double(cairo_image_surface_get_height(store)),
-                                   std::ceil((part.origin.y + part.size.height) * scale));
+                                   std::ceil((double(part.origin.y) + part.size.height) * scale));
     if (!(right > left) || !(bottom > top)) return;
     const UIPixelRect pixels{int(left), int(top), int(right - left), int(bottom - top)};
 
@@ -277,6 +275,11 @@ void UIView::drawPart(CGFloat scale) {
     drawInto(cairo_create(scratch), scale,
              CGRectMake(left / scale, top / scale, (right - left) / scale, (bottom - top) / scale));
     cairo_surface_flush(scratch);
+    if (backingStore_.get() != store) {
+        // The drawing changed the view so that its store went.
+        cairo_surface_destroy(scratch);
+        return;
+    }
     cairo_t* cr = cairo_create(store);
     cairo_rectangle(cr, pixels.x, pixels.y, pixels.width, pixels.height);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
