@@ -13,7 +13,8 @@ std::string formatAllocations(double allocations) {
 
 }  // namespace
 
-RowTable::RowTable(std::vector<std::string> rows, Unit unit) : rows_(std::move(rows)), unit_(unit) {}
+RowTable::RowTable(std::vector<std::string> rows, Unit unit, std::string measured, std::string against)
+    : rows_(std::move(rows)), unit_(unit), measured_(std::move(measured)), against_(std::move(against)) {}
 
 void RowTable::set(const std::string& side, Measure measure) { measures_[side] = measure; }
 
@@ -32,12 +33,13 @@ std::string RowTable::format(double value) const {
 
 void RowTable::print(std::ostream& out, const std::function<bool(std::string_view row)>& listed) const {
     char line[160];
-    std::snprintf(line, sizeof line, "%-24s %12s %12s %8s %16s\n", "row", "quorvel", "raw", "ratio",
-                  "allocs/op q / raw");
+    const std::string allocationsHead = "allocs/op " + measured_.substr(0, 1) + " / " + against_;
+    std::snprintf(line, sizeof line, "%-24s %12s %12s %8s %16s\n", "row", measured_.c_str(), against_.c_str(),
+                  "ratio", allocationsHead.c_str());
     out << line;
     for (const std::string& row : rows_) {
         if (listed && !listed(row)) continue;
-        auto quorvel = measures_.find(row + "/quorvel"), raw = measures_.find(row + "/raw");
+        auto quorvel = measures_.find(row + "/" + measured_), raw = measures_.find(row + "/" + against_);
         if (quorvel == measures_.end() || raw == measures_.end()) {
             std::snprintf(line, sizeof line, "%-24s %12s\n", row.c_str(), "not measured");
             out << line;

@@ -14,8 +14,11 @@ double toNanoseconds(double value, benchmark::TimeUnit unit) {
 
 }  // namespace
 
-TableReporter::TableReporter(std::vector<std::string> rows, std::ostream& table)
-    : ConsoleReporter(OO_Tabular), rows_(std::move(rows), RowTable::Unit::nanoseconds), table_(table) {}
+TableReporter::TableReporter(std::vector<std::string> rows, std::ostream& table, std::string measured,
+                             std::string against)
+    : ConsoleReporter(OO_Tabular),
+      rows_(std::move(rows), RowTable::Unit::nanoseconds, std::move(measured), std::move(against)),
+      table_(table) {}
 
 void TableReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);

@@ -12,7 +12,8 @@
 class TableReporter : public benchmark::ConsoleReporter {
 public:
     // `rows` in the order the table lists them; the table goes to `table`.
-    TableReporter(std::vector<std::string> rows, std::ostream& table);
+    TableReporter(std::vector<std::string> rows, std::ostream& table, std::string measured = "quorvel",
+                  std::string against = "raw");
 
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;

@@ -2,7 +2,8 @@
 # Builds the bench preset and measures what Quorvel costs its host, each measure
 # beside the raw work it stands for. Prints one line per row: the measure with
 # Quorvel, the raw one, their ratio, and the heap allocations per operation of
-# both where the row counts them.
+# both where the row counts them. The time mode then measures the device's
+# incremental renders of the Settings app's window the same way, beside full renders.
 #
 #   scripts/bench.sh [Google Benchmark options, e.g. --benchmark_filter=draw]
 #       CPU time per operation, in one run pinned to one core. Google
@@ -55,4 +56,7 @@ log=build-bench/bench.log
 echo "bench: running on core $core (details in $log)"
 taskset -c "$core" build-bench/bin/quorvel_bench --benchmark_repetitions=3 --benchmark_min_time=0.2 \
   --benchmark_enable_random_interleaving=true "$@" 2>"$log"
+echo
+taskset -c "$core" build-bench/bin/quorvel_render_bench --benchmark_repetitions=3 --benchmark_min_time=0.2 \
+  --benchmark_enable_random_interleaving=true "$@" 2>>"$log"
 relocations

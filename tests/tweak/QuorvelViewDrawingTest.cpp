@@ -8,11 +8,15 @@
 
 #include "QuorvelView.h"
 #include "SettingsFixture.h"
+#include "StatusBarHook.h"
+#include "coregraphics/CGContext.h"
+#include "foundation/NSRunLoop.h"
+#include "support/IncrementalRendering.h"
 #include "support/PngImage.h"
 #include "support/SettingsBodies.h"
-#include "coregraphics/CGContext.h"
 #include "uikit/UIGraphics.h"
 #include "uikit/UIRenderer.h"
+#include "uikit/UIStatusBar.h"
 
 namespace {
 
@@ -151,6 +155,27 @@ TEST_F(SettingsFixture, TheRectGivenToDrawRectDoesNotLimitThePainting) {
     cairo_surface_write_to_png(surface, png.c_str());
     cairo_surface_destroy(surface);
     EXPECT_TRUE(near(PngImage(png).at(width - 1, 0), greenPixel));
+}
+
+TEST_F(SettingsFixture, ANewReadingRepaintsTheBarAndNothingElseOfTheStatusBar) {
+    device.addBattery("BAT0", 80, 100);
+    loadSettings("<key>enabled</key><true/><key>barHeight</key><real>3</real>" + gradient);
+    auto statusBar = UIStatusBar::alloc();
+    statusBar->initWithFrame(CGRectMake(0, 0, 320, 20));
+    UIIncrementalRenderer renderer;
+    ASSERT_TRUE(renderer.render(*statusBar, 2));
+    UIView* bar = statusBar->viewWithTag(quorvelBarTag);
+    ASSERT_NE(bar, nullptr);
+
+    device.addBattery("BAT0", 30, 100);
+    NSRunLoop::mainRunLoop().advanceClock(QuorvelView::samplingInterval);
+    const auto damage = renderer.render(*statusBar, 2);
+    ASSERT_TRUE(damage);
+    const CGRect frame = bar->frame();
+    const UIPixelRect barPixels{int(frame.origin.x * 2), int(frame.origin.y * 2), int(std::ceil(frame.size.width * 2)),
+                                int(std::ceil(frame.size.height * 2))};
+    EXPECT_EQ(*damage, std::vector<UIPixelRect>{barPixels});
+    EXPECT_TRUE(matchesFullRender(renderer, *statusBar, 2));
 }
 
 }  // namespace
