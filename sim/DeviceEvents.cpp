@@ -6,6 +6,7 @@ DeviceEvents::Event DeviceEvents::postLocked(std::string type, nlohmann::json da
     Event event{++sequence_, std::move(type), std::move(data)};
     events_.push_back(event);
     if (events_.size() > keptEvents) events_.pop_front();
+    for (const auto& [id, listener] : listeners_) listener(event);
     return event;
 }
 
@@ -51,6 +52,17 @@ std::vector<DeviceEvents::Event> DeviceEvents::after(std::uint64_t sequence, std
     posted_.wait_for(lock, timeout, [&] { return closed_ || sequence_ > sequence; });
     if (closed_) return {};
     return newerThan(events_, sequence);
+}
+
+std::uint64_t DeviceEvents::addListener(Listener listener) {
+    std::lock_guard lock(mutex_);
+    listeners_.emplace(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void DeviceEvents::removeListener(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    listeners_.erase(id);
 }
 
 std::vector<DeviceEvents::Event> DeviceEvents::logLines(std::uint64_t sequence) const {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,7 +23,7 @@ class DeviceEvents {
 public:
     struct Event {
         std::uint64_t sequence = 0;
-        std::string type;  // "screen", "process", "foreground", "clock", "battery", "log"
+        std::string type;  // "screen", "process", "foreground", "clock", "battery", "bar", "settings", "log"
         nlohmann::json data;
     };
 
@@ -45,6 +47,15 @@ public:
     std::vector<Event> logLines(std::uint64_t sequence) const;
     std::uint64_t lastSequence() const;
 
+    // Called with every event as it is posted, in order, with the events' lock
+    // held: a listener hands the event on (to an event loop) and returns at
+    // once; it must not block or call back into DeviceEvents. Gives an id for
+    // removeListener().
+    using Listener = std::function<void(const Event&)>;
+    std::uint64_t addListener(Listener listener);
+    // Once this returns, that listener is called no more.
+    void removeListener(std::uint64_t id);
+
     // Wakes every waiter and makes after() give nothing from now on.
     void close();
     bool closed() const;
@@ -59,4 +70,6 @@ private:
     std::uint64_t sequence_ = 0;
     bool closed_ = false;
     std::FILE* echo_ = nullptr;
+    std::map<std::uint64_t, Listener> listeners_;
+    std::uint64_t nextListener_ = 1;
 };
