@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ private:
     void commit();
     nlohmann::json touch(const HostMessages::Touch& touch);
     void refreshBatteryIcons();
+    // Tells the server when the level bar's reading, drawing or frame changed.
+    void reportBar();
 
     MessageChannel channel_;
     std::unique_ptr<SharedFrame> frame_;
@@ -51,4 +54,5 @@ private:
     std::vector<nlohmann::json> early_;  // requests that came with the configuration
     double clockOffset_ = 0;  // how far the device clock was moved, as this process applied it
     std::shared_ptr<UIView> window_;
+    std::optional<HostMessages::Bar> reportedBar_;
 };

@@ -134,6 +134,8 @@ void HostConnection::read() {
                     delegate_.hostFrameChanged(*this);
                 } else if (const auto* open = std::get_if<HostMessages::Open>(&*message)) {
                     delegate_.hostAskedToOpen(*this, open->application);
+                } else if (const auto* bar = std::get_if<HostMessages::Bar>(&*message)) {
+                    delegate_.hostBarChanged(*this, *bar);
                 }
             }
             if (!channelOpen) ended();

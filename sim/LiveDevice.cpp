@@ -199,3 +199,15 @@ nlohmann::json LiveDevice::settings() const {
 }
 
 nlohmann::json LiveDevice::views(const std::string& process) { return screen_->views(process); }
+
+std::uint64_t LiveDevice::screenSequence() const { return screen_->screenVersion(); }
+
+ScreenUpdate LiveDevice::screenUpdate(std::uint64_t since) const {
+    const ScreenPicture picture = screen_->picture();
+    if (!picture.image || picture.sequence == since) return {picture.sequence, model_.pixelWidth(), model_.pixelHeight(), {}};
+    return ScreenUpdate::whole(picture.sequence, picture.image.get());
+}
+
+ScreenPicture LiveDevice::screenPicture() const { return screen_->picture(); }
+
+nlohmann::json LiveDevice::bars() const { return screen_->bars(); }

@@ -63,6 +63,19 @@ public:
     nlohmann::json settings() const;
     nlohmann::json views(const std::string& process);
 
+    // The screen for its watchers. Each is cheap, thread-safe and never waits
+    // for a host. The sequence moves on with every new picture shown (also
+    // when the application in front changes); a "screen" event tells of it.
+    std::uint64_t screenSequence() const;
+    // What changed since the picture of sequence `since` (all of the screen for
+    // 0 or for one too old); no tiles when nothing did.
+    ScreenUpdate screenUpdate(std::uint64_t since) const;
+    // The whole picture, for those who encode it.
+    ScreenPicture screenPicture() const;
+    // The level bar in each running process, as its host last reported it
+    // (a "bar" event tells of each change).
+    nlohmann::json bars() const;
+
     // Ends every process and starts no other.
     void stop();
 

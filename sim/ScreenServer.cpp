@@ -9,6 +9,12 @@
 
 namespace {
 
+nlohmann::json barJson(const std::string& process, pid_t pid, const HostMessages::Bar& bar) {
+    if (!bar.shown) return {{"process", process}, {"pid", pid}, {"bar", nullptr}};
+    return {{"process", process}, {"pid", pid}, {"reading", bar.reading}, {"drawCount", bar.drawCount},
+            {"frame", {bar.x, bar.y, bar.width, bar.height}}};
+}
+
 // A reply's error as the request's failure.
 nlohmann::json resultOf(const HostMessages::Reply& reply, int status) {
     if (!reply.error.empty()) throw ApiError(status, reply.error);
@@ -59,6 +65,7 @@ void ScreenServer::disconnect(const std::string& name) {
         gone = host(name);
         if (!gone) return;
         std::erase(hosts_, gone);
+        bars_.erase(name);
         if (touchHost_ == gone) touchHost_.reset();
         // An application that ends leaves the home screen in front.
         if (foreground_ == name && name != "SpringBoard") {
@@ -198,6 +205,18 @@ std::uint64_t ScreenServer::screenVersion() const {
     return screenVersion_;
 }
 
+ScreenPicture ScreenServer::picture() const {
+    ScreenPicture picture;
+    std::shared_ptr<HostConnection> source;
+    {
+        std::lock_guard lock(mutex_);
+        picture.sequence = screenVersion_;
+        source = shown_;
+    }
+    if (source) picture.image.reset(source->copyFrame(nullptr), cairo_surface_destroy);
+    return picture;
+}
+
 void ScreenServer::hostFrameChanged(HostConnection& changed) {
     std::lock_guard lock(mutex_);
     if (changed.name() == foreground_) screenChanged();
@@ -214,4 +233,20 @@ void ScreenServer::hostAskedToOpen(HostConnection& asking, const std::string& ap
 
 void ScreenServer::hostWrote(HostConnection& writer, const std::string& line) {
     events_.log(writer.name(), writer.pid(), line);
+}
+
+nlohmann::json ScreenServer::bars() const {
+    std::lock_guard lock(mutex_);
+    nlohmann::json bars = nlohmann::json::array();
+    for (const auto& host : hosts_)
+        if (auto bar = bars_.find(host->name()); bar != bars_.end()) bars.push_back(barJson(host->name(), host->pid(), bar->second));
+    return bars;
+}
+
+void ScreenServer::hostBarChanged(HostConnection& host, const HostMessages::Bar& bar) {
+    {
+        std::lock_guard lock(mutex_);
+        bars_[host.name()] = bar;
+    }
+    events_.post("bar", barJson(host.name(), host.pid(), bar));
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,6 +10,7 @@
 #include "DeviceEvents.h"
 #include "DeviceModel.h"
 #include "HostConnection.h"
+#include "ScreenUpdate.h"
 
 // The live device's window server, in small: every host process draws its
 // window into a shared frame and says when it changed; the server shows the
@@ -64,11 +66,18 @@ public:
     std::string screenPNG();
     // Moves on every time the screen shows something new.
     std::uint64_t screenVersion() const;
+    // A copy of the picture shown, with the screen version it was taken at (the
+    // copy may already be newer than that version, never older).
+    ScreenPicture picture() const;
+    // The level bar of each running host that reported one:
+    // [{process, pid, reading, drawCount, frame: [x, y, width, height]}], in start order.
+    nlohmann::json bars() const;
 
 private:
     void hostFrameChanged(HostConnection& host) override;
     void hostAskedToOpen(HostConnection& host, const std::string& application) override;
     void hostWrote(HostConnection& host, const std::string& line) override;
+    void hostBarChanged(HostConnection& host, const HostMessages::Bar& bar) override;
 
     std::shared_ptr<HostConnection> host(const std::string& name) const;  // with the lock held
     std::vector<std::shared_ptr<HostConnection>> allHosts() const;
@@ -94,4 +103,5 @@ private:
     std::string png_;
     std::shared_ptr<HostConnection> pngSource_;
     std::uint32_t pngSequence_ = 0;
+    std::map<std::string, HostMessages::Bar> bars_;  // by process, while it runs
 };
