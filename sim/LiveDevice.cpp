@@ -58,6 +58,8 @@ LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, bool manualClo
             if (e.status != 503) events_.log("quorvel-sim", getpid(), "cannot open " + application + ": " + e.what());
         }
     });
+    settingsWatcher_ = std::make_unique<SettingsWatcher>(
+        device_.root() / fs::path(QuorvelSettingsFile::path).relative_path(), [this] { return settingsReport(); }, events_);
     ProcessSupervisor::Observer* observer = this;
     supervisor_ = std::make_unique<ProcessSupervisor>(
         std::vector<ProcessSupervisor::Program>{{homeScreen, programs / homeScreen, true, {}},
@@ -196,6 +198,14 @@ nlohmann::json LiveDevice::settings() const {
     PlistPtr root = PropertyListFile::read(file);
     if (!root) throw ApiError(422, "the settings file is not a property list");
     return propertyListJson(PlistNode(root.get()));
+}
+
+nlohmann::json LiveDevice::settingsReport() const {
+    try {
+        return {{"settings", settings()}};
+    } catch (const ApiError& e) {
+        return {{"error", e.what()}};
+    }
 }
 
 nlohmann::json LiveDevice::views(const std::string& process) { return screen_->views(process); }

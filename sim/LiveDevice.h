@@ -15,6 +15,7 @@
 #include "HostMessages.h"
 #include "ProcessSupervisor.h"
 #include "ScreenServer.h"
+#include "SettingsWatcher.h"
 
 // A simulated device brought to life: its processes run (the home screen at
 // once, the Settings app when opened), its clock runs, and its screen can be
@@ -61,6 +62,9 @@ public:
     nlohmann::json battery() const;
     // The settings file as JSON; null when there is none.
     nlohmann::json settings() const;
+    // {"settings": as settings()} or, when the file cannot be read, {"error": why}:
+    // what a "settings" event carries whenever the file changed.
+    nlohmann::json settingsReport() const;
     nlohmann::json views(const std::string& process);
 
     // The screen for its watchers. Each is cheap, thread-safe and never waits
@@ -91,5 +95,6 @@ private:
     DeviceEvents events_;
     std::unique_ptr<ScreenServer> screen_;
     std::unique_ptr<ProcessSupervisor> supervisor_;
+    std::unique_ptr<SettingsWatcher> settingsWatcher_;
     std::atomic<bool> stopping_ = false;
 };

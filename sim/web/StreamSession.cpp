@@ -64,12 +64,6 @@ void StreamSession::begin() {
 
 json StreamSession::snapshot() const {
     LiveDevice& device = context_.device;
-    json settings;
-    try {
-        settings = {{"settings", device.settings()}};
-    } catch (const ApiError& e) {
-        settings = {{"error", e.what()}};
-    }
     json log = json::array();
     auto lines = device.events().logLines(0);
     const std::size_t first = lines.size() > snapshotLogLines ? lines.size() - snapshotLogLines : 0;
@@ -78,7 +72,7 @@ json StreamSession::snapshot() const {
         line["sequence"] = lines[i].sequence;
         log.push_back(line);
     }
-    return {{"type", "snapshot"}, {"state", device.state()}, {"settings", settings}, {"bars", device.bars()}, {"log", log}};
+    return {{"type", "snapshot"}, {"state", device.state()}, {"settings", device.settingsReport()}, {"bars", device.bars()}, {"log", log}};
 }
 
 void StreamSession::deliver(const DeviceEvents::Event& event) {
