@@ -111,6 +111,25 @@ bool Routes::waitsForHost(const Request& request) {
     return request.method == "POST" || path == "/api/views";
 }
 
+int Routes::statusOf(LiveFailure::Kind kind) {
+    using Kind = LiveFailure::Kind;
+    switch (kind) {
+    case Kind::touchOutsideScreen:
+    case Kind::clockMoveOutOfRange:
+    case Kind::batteryRefused: return 400;
+    case Kind::noSuchApplication:
+    case Kind::noSuchProcess: return 404;
+    case Kind::noTouchDown:
+    case Kind::batteryNotSimulated: return 409;
+    case Kind::settingsUnreadable: return 422;
+    case Kind::hostStarting:
+    case Kind::hostNotAnswering:
+    case Kind::cannotStart:
+    case Kind::noPicture: return 503;
+    }
+    return 500;
+}
+
 Routes::Answer Routes::json(const nlohmann::json& body, int status) {
     return {status, "application/json", body.dump(-1, ' ', false, json::error_handler_t::replace)};
 }
@@ -140,6 +159,8 @@ Routes::Answer Routes::answer(const Request& request) {
         return api(request, path);
     } catch (const ApiError& e) {
         return error(e.status, e.what());
+    } catch (const LiveFailure& e) {
+        return error(statusOf(e.kind()), e.what());
     } catch (const std::exception& e) {
         return error(500, e.what());
     }
@@ -173,7 +194,7 @@ Routes::Answer Routes::api(const Request& request, const std::string& path) {
         }
         if (path == "/api/home") {
             device_.home();
-            return json({{"foreground", device_.screen().foreground()}});
+            return json({{"foreground", device_.foreground()}});
         }
         if (path == "/api/clock") return json({{"clock", device_.advanceClock(ApiRequest::clockAdvance(body))}});
         if (path == "/api/battery") {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "LiveFailure.h"
+
 class LiveDevice;
 
 // What the live device's HTTP side answers, apart from the streams: the page's
@@ -58,6 +60,9 @@ public:
     static std::string pathOf(const std::string& target);
     // The value of a query parameter, percent-decoded; nothing when absent.
     static std::optional<std::string> parameter(const std::string& target, const std::string& name);
+
+    // What each of the device's failures means to a client.
+    static int statusOf(LiveFailure::Kind kind);
 
     static Answer json(const nlohmann::json& body, int status = 200);
     static Answer error(int status, const std::string& message);

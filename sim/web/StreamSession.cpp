@@ -5,6 +5,7 @@
 
 #include "ApiError.h"
 #include "LiveDevice.h"
+#include "Routes.h"
 #include "ScreenEncoder.h"
 
 namespace asio = boost::asio;
@@ -141,13 +142,13 @@ void StreamSession::act() {
         try {
             if (action.kind == ApiRequest::StreamMessage::Kind::home) {
                 device.home();
-                answer["result"] = {{"foreground", device.screen().foreground()}};
+                answer["result"] = {{"foreground", device.foreground()}};
             } else {
                 answer["result"] = device.touch(action.touch.phase, action.touch.x, action.touch.y);
             }
-        } catch (const ApiError& e) {
+        } catch (const LiveFailure& e) {
             answer["error"] = e.what();
-            answer["status"] = e.status;
+            answer["status"] = Routes::statusOf(e.kind());
         }
         answer["screen"] = device.screenSequence();
         self->context_.onLoop([self, answer = std::move(answer)] {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Device.h"
+#include "DeviceModel.h"
 #include "QuorvelSettingsFile.h"
 #include "SettingsHost.h"
 #include "SettingsScript.h"
@@ -191,7 +192,7 @@ TEST_F(QuorvelSettingsTest, AShotShowsThePageFromItsTopUnlessAStepScrolledItOnPu
     script.run("shot " + full);
     PngImage fullImage(full);
     EXPECT_EQ(fullImage.height(), int(2 * (64 + table.contentSize().height)));
-    EXPECT_EQ(host.screenSize(), SettingsHost::defaultScreenSize) << "the screen is as it was";
+    EXPECT_EQ(host.screenSize(), DeviceModel::defaultModel().size()) << "the screen is as it was";
 }
 
 TEST_F(QuorvelSettingsTest, TheWindowTakesTheScreenSizeItIsGiven) {

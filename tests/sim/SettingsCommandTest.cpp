@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "CommandFailure.h"
 #include "Device.h"
 #include "PreferenceBundle.h"
 #include "SettingsCommand.h"
@@ -49,9 +50,16 @@ protected:
                      "<string>Preferences</string></array></dict></dict></plist>");
     }
 
+    // The verb's output, and its failure as the command line reports it.
     Output settings(const std::vector<std::string>& steps, bool json = false) const {
         std::ostringstream out, err;
-        const int code = runSettingsCommand(folder.root(), json, steps, out, err);
+        int code = 0;
+        try {
+            SettingsCommand::play(folder.root(), steps, json, false, out, err);
+        } catch (const CommandFailure& failure) {
+            err << failure.what() << '\n';
+            code = failure.exitCode();
+        }
         return {code, out.str(), err.str()};
     }
 

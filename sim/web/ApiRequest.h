@@ -1,0 +1,45 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "BatteryChange.h"
+#include "TouchPhase.h"
+
+// The bodies of the live device's POST requests, parsed and checked before
+// anything acts on them. Each body is one JSON object with exactly the fields
+// named here; anything else (not JSON, another type, a missing or unknown
+// field, a number that is not finite or out of range) throws ApiError 400
+// with a message that says what is wrong. Nothing else escapes.
+class ApiRequest {
+public:
+    // Longer bodies are refused before they are read.
+    static constexpr std::size_t maximumBodySize = 16 * 1024;
+
+    struct Touch {
+        TouchPhase phase = TouchPhase::began;
+        double x = 0, y = 0;  // screen points; the screen's bounds are checked by whoever knows them
+    };
+    // {"phase": "began"|"moved"|"ended"|"cancelled", "x": number, "y": number}
+    static Touch touch(std::string_view body);
+
+    // {"advance": seconds}: the seconds, a finite number (its range is the clock's to check).
+    static double clockAdvance(std::string_view body);
+
+    // {"current": N, "max": M} with an optional "status", {"status": S} alone,
+    // {"none": true} or {"host": true}.
+    static BatteryChange battery(std::string_view body);
+
+    // A text message from the page on the stream (/api/stream):
+    //   {"type": "touch", "id": N, "phase": P, "x": X, "y": Y}   a touch, as POST /api/touch takes it
+    //   {"type": "home", "id": N}                                 the home button
+    //   {"type": "drawn", "sequence": S}                          the page drew the screen update S
+    // An id is the page's own number for the answer, a whole number below 2^53.
+    struct StreamMessage {
+        enum class Kind { touch, home, drawn } kind = Kind::touch;
+        std::uint64_t id = 0;
+        Touch touch;
+        std::uint64_t sequence = 0;
+    };
+    static StreamMessage streamMessage(std::string_view text);
+};
