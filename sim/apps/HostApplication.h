@@ -6,7 +6,8 @@
 // and sim/device, and the platform's stand-ins; never sim/live, which it meets
 // only through the messages and the shared frame. A new app goes here: its
 // host, its main (HostApplication::main) and its executable in CMakeLists.txt,
-// its name in Device and an icon on the home screen.
+// with its program name in Device::hostPrograms and its icon on the home
+// screen (HomeScreenView).
 
 #include <cstdint>
 #include <functional>

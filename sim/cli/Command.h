@@ -30,7 +30,8 @@ protected:
     // For verbs whose words are no option syntax ("-bool", "step height -"),
     // which take them as they come: their --device DIR and the given flags,
     // wherever they stand among the words; the other words as they were.
-    std::vector<std::string> takeOptionsAmong(std::vector<std::string> words, const std::map<std::string, bool*>& flags);
+    std::vector<std::string> takeOptionsAmong(std::vector<std::string> words,
+                                              const std::map<std::string, bool*>& flags);
 
     CLI::App* command_;
     std::string device_;

@@ -54,7 +54,8 @@ std::optional<std::string> CommandLine::unknownVerb(int argc, char** argv) const
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word.starts_with("-")) continue;
-        const bool known = std::any_of(verbs_.begin(), verbs_.end(), [&](const auto& verb) { return verb->name() == word; });
+        const bool known =
+            std::any_of(verbs_.begin(), verbs_.end(), [&](const auto& verb) { return verb->name() == word; });
         if (known) return std::nullopt;
         return "\"" + word + "\" is no verb; the verbs are " + verbNames();
     }

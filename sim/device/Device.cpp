@@ -37,7 +37,8 @@ void install(const fs::path& from, const fs::path& to) {
 
 void writeFilter(const fs::path& file) {
     PlistPtr executables(plist_new_array());
-    for (const char* host : {Device::homeScreen, Device::settingsApp}) plist_array_append_item(executables.get(), plist_new_string(host));
+    for (const char* host : {Device::homeScreen, Device::settingsApp})
+        plist_array_append_item(executables.get(), plist_new_string(host));
     PlistPtr filter(plist_new_dict());
     plist_dict_set_item(filter.get(), "Executables", executables.release());
     PlistPtr root(plist_new_dict());

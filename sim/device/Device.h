@@ -6,6 +6,7 @@
 // platform's stand-ins and the JSON library; no other room of the simulator.
 // Its failures are DeviceError.
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ public:
     // the injection filter and killall match.
     static constexpr const char* homeScreen = "SpringBoard";
     static constexpr const char* settingsApp = "Preferences";
+    // Every host program the live device runs: the home screen, kept running,
+    // and the applications it opens.
+    static constexpr std::array<const char*, 2> hostPrograms{homeScreen, settingsApp};
 
     // The file that marks a folder as a simulated device.
     static constexpr const char* markerFile = ".simulated-device";

@@ -76,7 +76,8 @@ std::vector<HostMessages::Reply> HostRegistry::requestEach(const std::vector<std
                                                            std::chrono::milliseconds timeout) {
     std::vector<std::future<HostMessages::Reply>> waiting;
     for (const auto& host : hosts)
-        waiting.push_back(std::async(std::launch::async, [host, message, timeout] { return host->request(message, timeout); }));
+        waiting.push_back(
+            std::async(std::launch::async, [host, message, timeout] { return host->request(message, timeout); }));
     std::vector<HostMessages::Reply> replies;
     for (auto& reply : waiting) replies.push_back(reply.get());
     return replies;

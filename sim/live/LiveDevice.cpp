@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -44,7 +45,7 @@ nlohmann::json propertyListJson(PlistNode node) {
 
 }  // namespace
 
-LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, bool manualClock, const fs::path& programs,
+LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, bool manualClock, const fs::path& programFolder,
                        std::FILE* logEcho)
     : device_(Device::open(folder)), model_(std::move(model)), clock_(manualClock) {
     events_.echoLogTo(logEcho);
@@ -53,13 +54,13 @@ LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, bool manualClo
     screen_ = std::make_unique<ScreenServer>(model_, *hosts_, events_);
     settingsWatcher_ = std::make_unique<SettingsWatcher>(
         device_.root() / fs::path(QuorvelSettingsFile::path).relative_path(), [this] { return settingsReport(); }, events_);
+    std::vector<ProcessSupervisor::Program> programs;
+    for (const std::string program : Device::hostPrograms)
+        programs.push_back({program, programFolder / program, program == Device::homeScreen, {}});
     ProcessSupervisor::Observer* observer = this;
-    supervisor_ = std::make_unique<ProcessSupervisor>(
-        std::vector<ProcessSupervisor::Program>{{homeScreen, programs / homeScreen, true, {}},
-                                                {settingsApp, programs / settingsApp, false, {}}},
-        device_.processEnvironment(), observer);
+    supervisor_ = std::make_unique<ProcessSupervisor>(std::move(programs), device_.processEnvironment(), observer);
     try {
-        supervisor_->start(homeScreen);
+        supervisor_->start(Device::homeScreen);
     } catch (const ProcessSupervisor::Error& e) {
         throw LiveFailure(LiveFailure::Kind::cannotStart, e.what());
     }
@@ -87,7 +88,7 @@ void LiveDevice::didStart(const std::string& name, pid_t pid, unsigned starts) {
     hosts_->started(name, pid);
     events_.post("process", {{"event", "started"}, {"name", name}, {"pid", pid}, {"starts", starts}});
     // A home screen that starts again comes to the front, as after a respring.
-    if (name == homeScreen) {
+    if (name == Device::homeScreen) {
         try {
             screen_->bringToFront(name);
         } catch (const LiveFailure&) {
@@ -107,8 +108,9 @@ void LiveDevice::didEnd(const std::string& name, pid_t pid, int status) {
     events_.post("process", {{"event", "ended"}, {"name", name}, {"pid", pid}, {"status", end}});
     // Ending the device ends its processes: that is no news for whoever ended it.
     if (stopping_) return;
+    const bool restarts = name == Device::homeScreen;
     events_.log("quorvel-sim", getpid(),
-                name + " (" + std::to_string(pid) + ") " + end + (name == homeScreen ? "; starting it again" : ""));
+                name + " (" + std::to_string(pid) + ") " + end + (restarts ? "; starting it again" : ""));
 }
 
 void LiveDevice::disconnect(const std::string& name) {
@@ -132,7 +134,9 @@ void LiveDevice::hostAskedToOpen(HostConnection& host, const std::string& applic
     }
 }
 
-void LiveDevice::hostWrote(HostConnection& host, const std::string& line) { events_.log(host.name(), host.pid(), line); }
+void LiveDevice::hostWrote(HostConnection& host, const std::string& line) {
+    events_.log(host.name(), host.pid(), line);
+}
 
 nlohmann::json LiveDevice::state() const {
     nlohmann::json processes = nlohmann::json::array();
@@ -153,11 +157,12 @@ nlohmann::json LiveDevice::state() const {
 
 nlohmann::json LiveDevice::touch(TouchPhase phase, double x, double y) { return screen_->touch(phase, x, y); }
 
-void LiveDevice::home() { screen_->bringToFront(homeScreen); }
+void LiveDevice::home() { screen_->bringToFront(Device::homeScreen); }
 
 void LiveDevice::open(const std::string& application) {
-    if (application != homeScreen && application != settingsApp)
-        throw LiveFailure(LiveFailure::Kind::noSuchApplication, "no application \"" + application + "\" on this device");
+    if (std::find(Device::hostPrograms.begin(), Device::hostPrograms.end(), application) == Device::hostPrograms.end())
+        throw LiveFailure(LiveFailure::Kind::noSuchApplication,
+                          "no application \"" + application + "\" on this device");
     try {
         supervisor_->start(application);
     } catch (const ProcessSupervisor::Error& e) {

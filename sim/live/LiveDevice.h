@@ -37,8 +37,6 @@
 // these operations and watches events(). Failures throw LiveFailure.
 class LiveDevice : private ProcessSupervisor::Observer, private HostConnection::Delegate {
 public:
-    static constexpr const char* homeScreen = Device::homeScreen;
-    static constexpr const char* settingsApp = Device::settingsApp;
     // The furthest one request may move the clock: a week, some two thousand
     // firings of a five-minute timer.
     static constexpr double longestClockMove = 7 * 24 * 3600;
@@ -46,9 +44,9 @@ public:
     // Opens the device (DeviceError when the folder holds none, or a device
     // made before it had its own killall) and starts the home screen
     // (LiveFailure cannotStart when it cannot). The host programs are found in
-    // `programs`; the log lines are also written to `logEcho` unless it is null.
+    // `programFolder`; the log lines are also written to `logEcho` unless it is null.
     LiveDevice(const std::filesystem::path& folder, DeviceModel model, bool manualClock,
-               const std::filesystem::path& programs, std::FILE* logEcho = nullptr);
+               const std::filesystem::path& programFolder, std::FILE* logEcho = nullptr);
     // Ends every process it started.
     ~LiveDevice();
     LiveDevice(const LiveDevice&) = delete;
@@ -65,7 +63,8 @@ public:
     nlohmann::json touch(TouchPhase phase, double x, double y);
     // The home button: the home screen comes to the front.
     void home();
-    // Starts the application if it does not run and brings it to the front.
+    // Starts the application (one of Device::hostPrograms) if it does not run
+    // and brings it to the front.
     void open(const std::string& application);
     // The application in front.
     std::string foreground() const;

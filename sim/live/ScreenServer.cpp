@@ -62,7 +62,8 @@ nlohmann::json ScreenServer::touch(TouchPhase phase, double x, double y) {
             cancelTouch();
             target = hosts_.find(foreground_);
             if (!target)
-                throw LiveFailure(LiveFailure::Kind::hostStarting, foreground_ + " is starting; touch again in a moment");
+                throw LiveFailure(LiveFailure::Kind::hostStarting,
+                                  foreground_ + " is starting; touch again in a moment");
             touchHost_ = target;
         } else {
             target = touchHost_;

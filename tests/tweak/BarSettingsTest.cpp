@@ -9,15 +9,12 @@
 #include <limits>
 #include <string>
 
-#include "../foundation/BinaryPlist.h"
 #include "UIColor+Additions.h"
-#include "foundation/PropertyListFile.h"
+#include "support/BinaryPlist.h"
+#include "support/PropertyLists.h"
+#include "support/SettingsBodies.h"
 
 namespace {
-
-PlistPtr dictionary(const std::string& body) {
-    return PropertyListFile::parse("<plist version=\"1.0\"><dict>" + body + "</dict></plist>");
-}
 
 struct FrameCase {
     const char* name;
@@ -29,7 +26,7 @@ struct FrameCase {
 class BarFrameTest : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(BarFrameTest, LiesOverTheFullWidthAtTheConfiguredHeightAndPosition) {
-    PlistPtr settings = dictionary(GetParam().settings);
+    PlistPtr settings = plistDictionary(GetParam().settings);
     EXPECT_EQ(BarSettings(PlistNode(settings.get())).frameIn(GetParam().statusBarBounds), GetParam().frame);
 }
 
@@ -60,7 +57,7 @@ struct PaintCase {
 class BarPaintTest : public ::testing::TestWithParam<PaintCase> {};
 
 TEST_P(BarPaintTest, ChoosesTheColourPairForTheLevel) {
-    PlistPtr settings = dictionary(GetParam().settings);
+    PlistPtr settings = plistDictionary(GetParam().settings);
     const BarSettings readings{PlistNode(settings.get())};
     const BarPaint& paint = readings.paintFor(GetParam().level);
     EXPECT_EQ(add_RGBAHexString(paint.first()), GetParam().first);
@@ -68,12 +65,8 @@ TEST_P(BarPaintTest, ChoosesTheColourPairForTheLevel) {
     EXPECT_NE(paint.gradient(), nullptr);
 }
 
-const std::string gradient =
-    "<key>useGradient</key><true/><key>fullColor</key><string>ff00ff00</string>"
-    "<key>emptyColor</key><string>ffff0000</string>";
-const std::string staticColors =
-    "<key>60</key><string>ff0000ff</string><key>80</key><string>ffffffff</string>"
-    "<key>40</key><string>ff123456</string>";
+using SettingsBodies::gradient;
+using SettingsBodies::staticColors;
 const std::string red = "ffff0000", orange = "ffff8000", green = "ff00ff00", blue = "ff0000ff", white = "ffffffff";
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 

@@ -9,6 +9,7 @@
 #include "QuorvelView.h"
 #include "SettingsFixture.h"
 #include "support/PngImage.h"
+#include "support/SettingsBodies.h"
 #include "coregraphics/CGContext.h"
 #include "uikit/UIGraphics.h"
 #include "uikit/UIRenderer.h"
@@ -36,12 +37,8 @@ Pixel mix(const Pixel& a, const Pixel& b, double t) {
     return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), channel(a.a, b.a)};
 }
 
-const std::string gradient =
-    "<key>useGradient</key><true/><key>fullColor</key><string>ff00ff00</string>"
-    "<key>emptyColor</key><string>ffff0000</string>";
-const std::string staticColors =
-    "<key>60</key><string>ff0000ff</string><key>80</key><string>ffffffff</string>"
-    "<key>40</key><string>ff123456</string>";
+using SettingsBodies::gradient;
+using SettingsBodies::staticColors;
 
 class QuorvelViewDrawingTest : public SettingsFixture, public ::testing::WithParamInterface<DrawCase> {};
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <plist/plist.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include "QuorvelSettingsFile.h"
 #include "support/Command.h"
 #include "support/PngImage.h"
+#include "support/PropertyLists.h"
 #include "support/TemporaryDevice.h"
 
 namespace {
@@ -187,14 +186,7 @@ TEST_F(QuorvelSimTest, DefaultsRefusesToWriteWhatNoReaderAccepts) {
     for (int i = 0; i < 254; ++i) deep += "<array>";
     for (int i = 0; i < 254; ++i) deep += "</array>";
     deep += "</dict></plist>";
-    plist_t tree = nullptr;
-    plist_from_xml(deep.data(), static_cast<uint32_t>(deep.size()), &tree);
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(tree, &bytes, &length);
-    folder.write(path, std::string(bytes, length));
-    plist_to_bin_free(bytes);
-    plist_free(tree);
+    folder.write(path, binaryPlist(deep));
     const std::string binary = folder.read(path);
 
     auto grown = sim({"defaults", "write", "counter", "-int", "1"});
