@@ -113,13 +113,15 @@ void HttpSession::answer(const Routes::Answer& answer, bool keepAlive) {
     stream_.expires_after(writeDeadline);
     http::async_write(stream_, response_, [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
         if (error) return self->close();
-        if (!keepAlive) return self->drainAndClose();
+        if (self->unread_) return self->drainAndClose();
+        if (!keepAlive) return self->close();
         self->read();
     });
 }
 
 void HttpSession::refuse(int status) {
     head_ = false;
+    unread_ = true;
     answer(Routes::status(status), false);
 }
 

@@ -38,7 +38,8 @@ private:
     void received(boost::beast::error_code error);
     void handle();
     void answer(const Routes::Answer& answer, bool keepAlive);
-    // Answers a request that cannot be read any further, then closes.
+    // Answers a request that cannot be read any further, then closes once the
+    // client has stopped sending.
     void refuse(int status);
     void close();
     // Closes after the client's last bytes: a socket closed with bytes unread
@@ -50,7 +51,8 @@ private:
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
-    bool head_ = false;  // the request is a HEAD: the answer has no body
+    bool head_ = false;    // the request is a HEAD: the answer has no body
+    bool unread_ = false;  // the client may still be sending a request refused midway
     boost::beast::http::response<boost::beast::http::string_body> response_;
     ConnectionSlot slot_;
 };
