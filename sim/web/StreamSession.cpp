@@ -47,7 +47,9 @@ void StreamSession::accept(Request request) {
     socket_.read_message_max(maximumMessage);
     // Whole messages as frames: a screen update is not cut into pieces.
     socket_.auto_fragment(false);
-    socket_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
+    // Kept until the handshake is done.
+    request_ = std::move(request);
+    socket_.async_accept(request_, [self = shared_from_this()](beast::error_code error) {
         if (error) {
             self->open_ = false;
             return;

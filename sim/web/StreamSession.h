@@ -80,6 +80,7 @@ private:
     ServerContext& context_;
     boost::beast::websocket::stream<boost::beast::tcp_stream> socket_;
     ConnectionSlot slot_;
+    Request request_;
     boost::beast::flat_buffer incoming_;
     bool open_ = true;
 
