@@ -26,7 +26,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   # the live device's network side (Boost.Asio and Boost.Beast, header-only) and
   # its screen pictures
-  libboost-dev zlib1g-dev libpng-dev
+  libboost-dev libpng-dev
   # GoogleTest: the build folder is set up for the device and the tests at once,
   # so the test command later builds only what is still missing
   libgtest-dev

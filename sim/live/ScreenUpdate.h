@@ -30,6 +30,10 @@ struct ScreenUpdate {
     static ScreenUpdate whole(std::uint64_t sequence, cairo_surface_t* picture);
 };
 
+// The pixels of a Cairo ARGB32 image (premultiplied, one native-endian word a
+// pixel) as straight RGBA, rows of width * 4 bytes; empty for another format.
+std::vector<std::uint8_t> straightRgba(cairo_surface_t* image);
+
 // The picture shown, with the screen's sequence number when it was taken.
 struct ScreenPicture {
     std::uint64_t sequence = 0;

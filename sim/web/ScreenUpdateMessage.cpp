@@ -1,7 +1,6 @@
 #include "ScreenUpdateMessage.h"
 
-#include <zlib.h>
-
+#include "PngEncoder.h"
 #include "objc/ProgrammerError.h"
 
 namespace {
@@ -21,21 +20,6 @@ void put64(std::string& out, std::uint64_t value) {
     put32(out, std::uint32_t(value >> 32));
 }
 
-// Raw deflate (no zlib header) at the fastest level; empty when it fails.
-std::string deflated(const std::vector<std::uint8_t>& bytes) {
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-    std::string out(deflateBound(&stream, uLong(bytes.size())), '\0');
-    stream.next_in = const_cast<Bytef*>(bytes.data());
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return result == Z_STREAM_END ? out : std::string();
-}
-
 }  // namespace
 
 std::string ScreenUpdateMessage::encode(const ScreenUpdate& update) {
@@ -53,8 +37,8 @@ std::string ScreenUpdateMessage::encode(const ScreenUpdate& update) {
         std::string packed;
         Encoding encoding = Encoding::raw;
         if (tile.rgba.size() > largestRawTile) {
-            packed = deflated(tile.rgba);
-            if (!packed.empty() && packed.size() < tile.rgba.size()) encoding = Encoding::deflate;
+            packed = PngEncoder::encode(rect.width, rect.height, tile.rgba.data());
+            if (!packed.empty() && packed.size() < tile.rgba.size()) encoding = Encoding::png;
         }
         put16(out, std::uint32_t(rect.x));
         put16(out, std::uint32_t(rect.y));
@@ -62,7 +46,7 @@ std::string ScreenUpdateMessage::encode(const ScreenUpdate& update) {
         put16(out, std::uint32_t(rect.height));
         out += char(encoding);
         out.append(3, '\0');
-        if (encoding == Encoding::deflate) {
+        if (encoding == Encoding::png) {
             put32(out, std::uint32_t(packed.size()));
             out += packed;
         } else {

@@ -1,6 +1,6 @@
 // The device screen: a canvas of the model's size in points, backed by the
 // model's pixels (points × scale), showing the screen updates the stream sends,
-// rectangle by rectangle. Pointer input on it becomes the device's touches, in
+// rectangle by rectangle with the canvas's image calls. Pointer input on it becomes the device's touches, in
 // screen points, sent on the same stream.
 import { ScreenUpdateReader } from './ScreenUpdateReader.js';
 
@@ -61,12 +61,22 @@ export class Screen {
     let update = null;
     try {
       update = ScreenUpdateReader.read(buffer);
-      const images = await Promise.all(update.tiles.map((tile) => ScreenUpdateReader.imageData(tile)));
+      const images = await Promise.all(update.tiles.map((tile) => ScreenUpdateReader.image(tile)));
       if (update.width !== this.canvas.width || update.height !== this.canvas.height) {
         this.canvas.width = update.width;
         this.canvas.height = update.height;
       }
-      update.tiles.forEach((tile, i) => this.context.putImageData(images[i], tile.x, tile.y));
+      // All of an update at once, so no picture shows half of it.
+      update.tiles.forEach((tile, i) => {
+        const image = images[i];
+        if (image instanceof ImageData) {
+          this.context.putImageData(image, tile.x, tile.y);
+        } else {
+          this.context.clearRect(tile.x, tile.y, tile.width, tile.height);
+          this.context.drawImage(image, tile.x, tile.y);
+          image.close();
+        }
+      });
       this.drawn(update.sequence);
     } catch (error) {
       this.onError(`screen update: ${error.message}`);

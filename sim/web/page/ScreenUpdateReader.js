@@ -1,5 +1,6 @@
 // Reads the screen updates that the device's stream sends as binary messages,
-// and makes each rectangle into ImageData for the canvas. The layout, all
+// and makes each rectangle into an image for the canvas: ImageData for
+// putImageData, or an ImageBitmap for drawImage. The layout, all
 // numbers little-endian (the server writes it in ScreenUpdateMessage.h):
 //
 //   offset  size  field
@@ -14,10 +15,11 @@
 //     2     2     y, from its top
 //     4     2     width
 //     6     2     height
-//     8     1     encoding: 0 raw, 1 raw deflate of the raw bytes
+//     8     1     encoding: 0 raw, 1 PNG
 //     9     3     reserved
 //     12    4     byte count of the data that follows
-//     16          the data: straight RGBA, rows of width * 4 bytes, top row first
+//     16          the data: raw, straight RGBA, rows of width * 4 bytes, top row
+//                 first; or a PNG of those pixels
 export class ScreenUpdateReader {
   static format = 1;
   static headerSize = 16;
@@ -56,15 +58,16 @@ export class ScreenUpdateReader {
     return update;
   }
 
-  // The tile's pixels as ImageData, inflated first when they come deflated.
-  static async imageData(tile) {
-    let bytes = tile.data;
+  // The tile's pixels: raw ones as ImageData, a PNG decoded (off the page's
+  // main thread) as an ImageBitmap.
+  static async image(tile) {
     if (tile.encoding === 1) {
-      const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-      bytes = new Uint8Array(await new Response(inflated).arrayBuffer());
-    } else if (tile.encoding !== 0) {
-      throw new Error(`a screen tile in an unknown encoding (${tile.encoding})`);
+      const bitmap = await createImageBitmap(new Blob([tile.data], { type: 'image/png' }), { colorSpaceConversion: 'none' });
+      if (bitmap.width !== tile.width || bitmap.height !== tile.height) throw new Error('a screen tile of the wrong size');
+      return bitmap;
     }
+    if (tile.encoding !== 0) throw new Error(`a screen tile in an unknown encoding (${tile.encoding})`);
+    const bytes = tile.data;
     if (bytes.byteLength !== tile.width * tile.height * 4) throw new Error('a screen tile of the wrong size');
     return new ImageData(new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.byteLength), tile.width, tile.height);
   }

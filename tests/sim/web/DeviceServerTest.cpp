@@ -8,7 +8,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <cairo.h>
 
 #include <algorithm>
 #include <atomic>
@@ -120,7 +120,7 @@ std::string stateRequest(int port, bool keepAlive = false) {
 }
 
 // A screen update as the stream sends it (ScreenUpdateMessage), each tile's
-// pixels inflated to straight RGBA.
+// pixels as straight RGBA.
 struct Update {
     int width = 0, height = 0;
     std::uint64_t sequence = 0;
@@ -129,6 +129,34 @@ struct Update {
         std::string rgba;
     };
     std::vector<Tile> tiles;
+
+    // A PNG tile's pixels, read by Cairo, as straight RGBA; only opaque ones,
+    // which is all a screen shows.
+    static bool decodePng(Tile& tile) {
+        std::string_view png = tile.rgba;
+        cairo_surface_t* image = cairo_image_surface_create_from_png_stream(
+            [](void* closure, unsigned char* data, unsigned int length) {
+                auto* rest = static_cast<std::string_view*>(closure);
+                if (rest->size() < length) return CAIRO_STATUS_READ_ERROR;
+                std::copy_n(rest->data(), length, data);
+                rest->remove_prefix(length);
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &png);
+        const bool fits = cairo_surface_status(image) == CAIRO_STATUS_SUCCESS &&
+                          cairo_image_surface_get_width(image) == tile.width &&
+                          cairo_image_surface_get_height(image) == tile.height;
+        std::string rgba;
+        for (int y = 0; fits && y < tile.height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image) +
+                                                                      y * cairo_image_surface_get_stride(image));
+            for (int x = 0; x < tile.width; ++x)
+                rgba += {char(row[x] >> 16), char(row[x] >> 8), char(row[x]), char(row[x] >> 24)};
+        }
+        cairo_surface_destroy(image);
+        if (fits) tile.rgba = std::move(rgba);
+        return fits;
+    }
 
     static std::optional<Update> read(const std::string& bytes) {
         auto u16 = [&](std::size_t at) { return int(std::uint8_t(bytes[at]) | std::uint8_t(bytes[at + 1]) << 8); };
@@ -145,19 +173,7 @@ struct Update {
             if (at + length > bytes.size()) return std::nullopt;
             tile.rgba = bytes.substr(at, length);
             at += length;
-            if (encoding == 1) {
-                std::string raw(std::size_t(tile.width) * tile.height * 4, '\0');
-                z_stream stream{};
-                inflateInit2(&stream, -15);
-                stream.next_in = reinterpret_cast<Bytef*>(tile.rgba.data());
-                stream.avail_in = uInt(tile.rgba.size());
-                stream.next_out = reinterpret_cast<Bytef*>(raw.data());
-                stream.avail_out = uInt(raw.size());
-                const int result = inflate(&stream, Z_FINISH);
-                inflateEnd(&stream);
-                if (result != Z_STREAM_END || stream.total_out != raw.size()) return std::nullopt;
-                tile.rgba = std::move(raw);
-            }
+            if (encoding == 1 && !decodePng(tile)) return std::nullopt;
             if (tile.rgba.size() != std::size_t(tile.width) * tile.height * 4) return std::nullopt;
             update.tiles.push_back(std::move(tile));
         }
