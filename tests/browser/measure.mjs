@@ -114,6 +114,9 @@ try {
   let received = 0;
   page.on('websocket', (socket) =>
     socket.on('framereceived', (frame) => (received += typeof frame.payload === 'string' ? Buffer.byteLength(frame.payload) : frame.payload.length)));
+  // Again, so the stream opens with its bytes counted.
+  await page.reload();
+  await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frames) > 0);
   await idleCpu(device, 'with the page open');
 
   await tapText(page, device, 'SpringBoard', 'Settings');
