@@ -15,7 +15,6 @@ void DeviceEvents::post(std::string type, nlohmann::json data) {
         std::lock_guard lock(mutex_);
         postLocked(std::move(type), std::move(data));
     }
-    posted_.notify_all();
 }
 
 void DeviceEvents::echoLogTo(std::FILE* file) {
@@ -34,7 +33,6 @@ void DeviceEvents::log(const std::string& process, pid_t pid, std::string text) 
         logLines_.push_back(postLocked("log", {{"process", process}, {"pid", pid}, {"text", std::move(text)}}));
         if (logLines_.size() > keptLogLines) logLines_.pop_front();
     }
-    posted_.notify_all();
 }
 
 namespace {
@@ -47,10 +45,8 @@ std::vector<DeviceEvents::Event> newerThan(const std::deque<DeviceEvents::Event>
 
 }  // namespace
 
-std::vector<DeviceEvents::Event> DeviceEvents::after(std::uint64_t sequence, std::chrono::milliseconds timeout) const {
-    std::unique_lock lock(mutex_);
-    posted_.wait_for(lock, timeout, [&] { return closed_ || sequence_ > sequence; });
-    if (closed_) return {};
+std::vector<DeviceEvents::Event> DeviceEvents::after(std::uint64_t sequence) const {
+    std::lock_guard lock(mutex_);
     return newerThan(events_, sequence);
 }
 
@@ -73,17 +69,4 @@ std::vector<DeviceEvents::Event> DeviceEvents::logLines(std::uint64_t sequence) 
 std::uint64_t DeviceEvents::lastSequence() const {
     std::lock_guard lock(mutex_);
     return sequence_;
-}
-
-void DeviceEvents::close() {
-    {
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-    }
-    posted_.notify_all();
-}
-
-bool DeviceEvents::closed() const {
-    std::lock_guard lock(mutex_);
-    return closed_;
 }

@@ -71,7 +71,6 @@ LiveDevice::~LiveDevice() { stop(); }
 void LiveDevice::stop() {
     stopping_ = true;
     supervisor_->stop();
-    events_.close();
 }
 
 ProcessSupervisor::Launch LiveDevice::willStart(const std::string& name) {
