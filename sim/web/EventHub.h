@@ -17,7 +17,6 @@ public:
 
     void subscribe(const std::shared_ptr<Subscriber>& subscriber);
     void deliver(const DeviceEvents::Event& event);
-    std::size_t size() const { return subscribers_.size(); }
 
 private:
     std::vector<std::weak_ptr<Subscriber>> subscribers_;

@@ -46,7 +46,7 @@ void EventStream::begin() {
         self->writing_.clear();
         // Subscribed first, so nothing falls between the kept events and the new ones.
         self->context_.events.subscribe(self);
-        for (const auto& event : self->context_.device.events().after(self->cursor_, std::chrono::milliseconds(0)))
+        for (const auto& event : self->context_.device.events().after(self->cursor_))
             self->deliver(event);
         self->keepAlive();
         self->watchForClose();

@@ -63,7 +63,7 @@ void HttpSession::handle() {
 
     const bool stream = path == "/api/stream";
     if (!context_.routes.allowed(method, header(request, http::field::host), header(request, http::field::origin), stream))
-        return answer(Routes::forbidden(), keepAlive);
+        return answer(Routes::status(403), keepAlive);
 
     if (stream && method == "GET") {
         if (!beast::websocket::is_upgrade(request))

@@ -136,8 +136,6 @@ Routes::Answer Routes::json(const nlohmann::json& body, int status) {
 
 Routes::Answer Routes::error(int status, const std::string& message) { return json({{"error", message}}, status); }
 
-Routes::Answer Routes::forbidden() { return status(403); }
-
 Routes::Answer Routes::status(int status) {
     switch (status) {
     case 400: return error(status, "the request is malformed");

@@ -48,7 +48,8 @@ public:
 
     void setPort(int port) { port_ = port; }
     // Whether a request with that method, Host and Origin (empty when absent)
-    // may be served; when not, forbidden() is its answer.
+    // may be served (`changes`: it can change the device, as the stream can);
+    // when not, status(403) is its answer.
     bool allowed(const std::string& method, const std::string& host, const std::string& origin, bool changes) const;
 
     // Whether the answer waits for a host's reply (up to its timeout): such a
@@ -66,7 +67,6 @@ public:
 
     static Answer json(const nlohmann::json& body, int status = 200);
     static Answer error(int status, const std::string& message);
-    static Answer forbidden();
     // A status the server gives by itself (400, 404, 413, ...), with its usual message.
     static Answer status(int status);
 
