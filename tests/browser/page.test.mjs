@@ -83,6 +83,6 @@ test('errors from the server show on the page, which goes on working', async (t)
   await device.stop();
   await eventually(async () => (await page.locator('#connection').getAttribute('data-state')) === 'lost', 'the lost connection shown');
   await page.click('#home');
-  await eventually(async () => (await page.locator('#errors').innerText()).includes('POST /api/home'), 'the failed request shown');
+  await eventually(async () => (await page.locator('#errors').innerText()).includes('Home: no connection'), 'the home button\'s failure shown');
   assert.deepEqual(page.pageErrors, []);
 });
