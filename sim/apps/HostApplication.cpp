@@ -11,7 +11,6 @@
 #include "ViewTree.h"
 #include "foundation/DeviceRoot.h"
 #include "foundation/NSRunLoop.h"
-#include "uikit/UIRenderer.h"
 #include "uikit/UIStatusBar.h"
 #include "uikit/UITouchDriver.h"
 
@@ -159,10 +158,12 @@ void HostApplication::endTurn() {
 void HostApplication::publishFrame() {
     if (!window_) return;
     std::string error;
-    cairo_surface_t* image = UIRenderer::createImage(*window_, configuration_.scale, &error);
-    if (!image) return;
-    if (frame_->publish(image)) channel_.send(HostMessages::encode(HostMessages::Frame{frame_->sequence()}));
-    cairo_surface_destroy(image);
+    const auto repainted = renderer_.render(*window_, configuration_.scale, &error);
+    if (!repainted || repainted->empty()) return;
+    std::vector<FrameRect> rects;
+    for (const UIPixelRect& rect : *repainted) rects.push_back({rect.x, rect.y, rect.width, rect.height});
+    rects = frame_->publish(renderer_.image(), rects);
+    if (!rects.empty()) channel_.send(HostMessages::encode(HostMessages::Frame{frame_->sequence(), std::move(rects)}));
 }
 
 nlohmann::json HostApplication::touch(const HostMessages::Touch& touch) {

@@ -22,6 +22,7 @@
 #include "MessageChannel.h"
 #include "SharedFrame.h"
 #include "coregraphics/CGGeometry.h"
+#include "uikit/UIIncrementalRenderer.h"
 #include "uikit/UIView.h"
 
 // A host process of the live device (the home screen, the Settings app), as
@@ -31,10 +32,12 @@
 // touches through the window's hit-testing, moves the run loop's clock with
 // the device clock, and answers for its view tree.
 //
-// Once per run-loop turn, before the loop sleeps, it publishes its frame (one
-// drawing of the window, shown when it changed) and only then sends the
-// replies to the requests of that turn: a reply never reaches the server
-// before the picture that its request led to.
+// Once per run-loop turn, before the loop sleeps, it publishes its frame and
+// only then sends the replies to the requests of that turn: a reply never
+// reaches the server before the picture that its request led to. The window
+// is kept as one picture that is repainted only where views changed
+// (UIIncrementalRenderer); only those rectangles go into the shared frame, and
+// the frame message lists them.
 class HostApplication {
 public:
     // The process was not started as a host: no channel or frame from a screen
@@ -80,8 +83,8 @@ private:
     void replyAfterFrame(std::uint64_t id, nlohmann::json result = nullptr, std::string error = {});
     // The run loop's observer: publishFrame(), reportBar(), then the turn's replies.
     void endTurn();
-    // Draws the window and, when the picture differs from the one in the
-    // shared frame, publishes it there and tells the server.
+    // Brings the window's picture up to date and publishes the rectangles that
+    // changed, telling the server which; nothing when none did.
     void publishFrame();
     nlohmann::json touch(const HostMessages::Touch& touch);
     nlohmann::json viewTree() const;
@@ -96,5 +99,6 @@ private:
     std::vector<PendingReply> replies_;  // to send once this turn's frame is published
     double clockOffset_ = 0;  // how far the device clock was moved, as this process applied it
     std::shared_ptr<UIView> window_;
+    UIIncrementalRenderer renderer_;
     std::optional<HostMessages::Bar> reportedBar_;
 };

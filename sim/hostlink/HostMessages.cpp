@@ -10,6 +10,14 @@ void from_json(const nlohmann::json& j, TouchPhase& phase) {
     phase = *named;
 }
 
+// A rectangle travels as [x, y, width, height].
+void to_json(nlohmann::json& j, const FrameRect& rect) { j = {rect.x, rect.y, rect.width, rect.height}; }
+
+void from_json(const nlohmann::json& j, FrameRect& rect) {
+    if (!j.is_array() || j.size() != 4) throw nlohmann::json::other_error::create(501, "no rectangle", &j);
+    rect = {j[0].get<int>(), j[1].get<int>(), j[2].get<int>(), j[3].get<int>()};
+}
+
 namespace HostMessages {
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Configure, width, height, scale, manualClock, clockStart, clockOffset)
@@ -17,7 +25,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Touch, id, phase, x, y)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Clock, id, offset)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(PowerSourcesChanged, id)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Views, id)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Frame, sequence)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Frame, sequence, rects)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Reply, id, result, error)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Open, application)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Bar, shown, reading, drawCount, x, y, width, height)

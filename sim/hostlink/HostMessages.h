@@ -23,7 +23,9 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
+#include "FrameRect.h"
 #include "TouchPhase.h"
 
 namespace HostMessages {
@@ -68,10 +70,14 @@ struct Views {
     std::uint64_t id = 0;
 };
 
-// The shared frame holds a new picture of the window.
+// The shared frame holds a new picture of the window: the frame's sequence
+// number once it was published, and the rectangles repainted since the
+// picture before (the whole frame for the first). On the wire a rectangle is
+// [x, y, width, height].
 struct Frame {
     static constexpr const char* type = "frame";
     std::uint32_t sequence = 0;
+    std::vector<FrameRect> rects;
 };
 
 // The answer to request `id`: a result (JSON, may be null), or an error text.

@@ -65,27 +65,59 @@ std::uint32_t SharedFrame::sequence() const {
     return std::atomic_ref<std::uint32_t>(sequenceWord()).load(std::memory_order_acquire);
 }
 
-bool SharedFrame::publish(cairo_surface_t* image) {
+std::vector<FrameRect> SharedFrame::publish(cairo_surface_t* image, const std::vector<FrameRect>& rects) {
     if (!writable_ || cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32 ||
         cairo_image_surface_get_width(image) != width_ || cairo_image_surface_get_height(image) != height_)
-        return false;
+        return {};
     cairo_surface_flush(image);
     const unsigned char* source = cairo_image_surface_get_data(image);
     const int sourceStride = cairo_image_surface_get_stride(image);
-    const std::size_t rowBytes = std::size_t(width_) * 4;
-    bool same = sequence() != 0;
-    for (int y = 0; same && y < height_; ++y)
-        same = std::memcmp(pixels() + std::size_t(y) * stride_, source + std::size_t(y) * sourceStride, rowBytes) == 0;
-    if (same) return false;
+    auto sourceAt = [&](int x, int y) { return source + std::size_t(y) * sourceStride + std::size_t(x) * 4; };
+
+    // Only the repainted rectangles are compared: a view drawn again the same
+    // way is no change.
+    std::vector<FrameRect> changed;
+    for (const FrameRect& given : rects) {
+        const FrameRect rect = given.clippedTo(width_, height_);
+        if (rect.isEmpty()) continue;
+        for (int y = rect.y; y < rect.y + rect.height; ++y) {
+            if (std::memcmp(pixelsAt(rect.x, y), sourceAt(rect.x, y), std::size_t(rect.width) * 4) != 0) {
+                changed.push_back(rect);
+                break;
+            }
+        }
+    }
+    if (changed.empty()) return {};
 
     std::atomic_ref<std::uint32_t> sequence(sequenceWord());
     const std::uint32_t before = sequence.load(std::memory_order_relaxed);
     sequence.store(before + 1, std::memory_order_relaxed);  // odd: a picture is being written
     std::atomic_thread_fence(std::memory_order_release);
-    for (int y = 0; y < height_; ++y)
-        std::memcpy(pixels() + std::size_t(y) * stride_, source + std::size_t(y) * sourceStride, rowBytes);
+    for (const FrameRect& rect : changed)
+        for (int y = rect.y; y < rect.y + rect.height; ++y)
+            std::memcpy(pixelsAt(rect.x, y), sourceAt(rect.x, y), std::size_t(rect.width) * 4);
     sequence.store(before + 2, std::memory_order_release);
-    return true;
+    return changed;
+}
+
+bool SharedFrame::copyConsistently(const std::function<void()>& copyOut, std::uint32_t* copiedSequence) const {
+    std::atomic_ref<std::uint32_t> sequence(sequenceWord());
+    // A host writes a picture in a few milliseconds at most.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const std::uint32_t before = sequence.load(std::memory_order_acquire);
+        if (before % 2 != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        copyOut();
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (sequence.load(std::memory_order_relaxed) == before) {
+            *copiedSequence = before;
+            return true;
+        }
+    }
+    *copiedSequence = sequence.load(std::memory_order_acquire);
+    return false;
 }
 
 cairo_surface_t* SharedFrame::copy(std::uint32_t* copiedSequence) const {
@@ -93,23 +125,52 @@ cairo_surface_t* SharedFrame::copy(std::uint32_t* copiedSequence) const {
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) return image;
     unsigned char* target = cairo_image_surface_get_data(image);
     const int targetStride = cairo_image_surface_get_stride(image);
-    std::atomic_ref<std::uint32_t> sequence(sequenceWord());
-    std::uint32_t before = 0;
-    // A host writes a picture in a few milliseconds; one that keeps writing for
-    // longer gets shown as it stands rather than hold the server up.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        before = sequence.load(std::memory_order_acquire);
-        if (before % 2 != 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
-        }
-        for (int y = 0; y < height_; ++y)
-            std::memcpy(target + std::size_t(y) * targetStride, pixels() + std::size_t(y) * stride_,
-                        std::size_t(width_) * 4);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (sequence.load(std::memory_order_relaxed) == before) break;
-    }
+    std::uint32_t sequence = 0;
+    // A host that keeps writing for longer gets shown as it stands rather than
+    // hold the server up: the last attempt's copy stays.
+    copyConsistently(
+        [&] {
+            for (int y = 0; y < height_; ++y)
+                std::memcpy(target + std::size_t(y) * targetStride, pixelsAt(0, y), std::size_t(width_) * 4);
+        },
+        &sequence);
     cairo_surface_mark_dirty(image);
-    if (copiedSequence) *copiedSequence = before;
+    if (copiedSequence) *copiedSequence = sequence;
     return image;
+}
+
+std::optional<SharedFrame::Pieces> SharedFrame::copy(const std::vector<FrameRect>& rects) const {
+    Pieces pieces;
+    std::vector<FrameRect> clipped;
+    for (const FrameRect& given : rects) {
+        const FrameRect rect = given.clippedTo(width_, height_);
+        clipped.push_back(rect);
+        cairo_surface_t* image =
+            rect.isEmpty() ? nullptr : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rect.width, rect.height);
+        if (image && cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(image);
+            return std::nullopt;
+        }
+        pieces.images.emplace_back(image, [](cairo_surface_t* made) {
+            if (made) cairo_surface_destroy(made);
+        });
+    }
+    const bool whole = copyConsistently(
+        [&] {
+            for (std::size_t i = 0; i < clipped.size(); ++i) {
+                cairo_surface_t* image = pieces.images[i].get();
+                if (!image) continue;
+                unsigned char* target = cairo_image_surface_get_data(image);
+                const int targetStride = cairo_image_surface_get_stride(image);
+                const FrameRect& rect = clipped[i];
+                for (int y = 0; y < rect.height; ++y)
+                    std::memcpy(target + std::size_t(y) * targetStride, pixelsAt(rect.x, rect.y + y),
+                                std::size_t(rect.width) * 4);
+            }
+        },
+        &pieces.sequence);
+    if (!whole) return std::nullopt;
+    for (const auto& image : pieces.images)
+        if (image) cairo_surface_mark_dirty(image.get());
+    return pieces;
 }

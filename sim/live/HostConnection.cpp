@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -146,13 +147,36 @@ void HostConnection::dispatch(const HostMessages::ToServer& message) {
             waiting->second.set_value(*reply);
             pending_.erase(waiting);
         }
-    } else if (std::holds_alternative<HostMessages::Frame>(message)) {
+    } else if (const auto* frame = std::get_if<HostMessages::Frame>(&message)) {
+        {
+            std::lock_guard lock(mutex_);
+            frames_.push_back(*frame);
+            if (frames_.size() > historyLength) frames_.pop_front();
+        }
         delegate_.hostFrameChanged(*this);
     } else if (const auto* open = std::get_if<HostMessages::Open>(&message)) {
         delegate_.hostAskedToOpen(*this, open->application);
     } else if (const auto* bar = std::get_if<HostMessages::Bar>(&message)) {
         delegate_.hostBarChanged(*this, *bar);
     }
+}
+
+std::uint32_t HostConnection::frameSequence() const {
+    std::lock_guard lock(mutex_);
+    return frames_.empty() ? 0 : frames_.back().sequence;
+}
+
+std::optional<std::vector<FrameRect>> HostConnection::damage(std::uint32_t from, std::uint32_t to) const {
+    std::lock_guard lock(mutex_);
+    std::vector<FrameRect> rects;
+    if (from == to) return rects;
+    // Each publish moves the sequence by two, and each has its message: the
+    // history reaches back when it holds the frame right after `from`.
+    auto frame = std::find_if(frames_.begin(), frames_.end(), [from](const auto& f) { return f.sequence == from + 2; });
+    if (frame == frames_.end()) return std::nullopt;
+    for (; frame != frames_.end() && frame->sequence <= to; ++frame)
+        rects.insert(rects.end(), frame->rects.begin(), frame->rects.end());
+    return rects;
 }
 
 bool HostConnection::readOutput() {

@@ -5,12 +5,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "DeviceModel.h"
 #include "FileDescriptor.h"
@@ -65,10 +68,20 @@ public:
     // Sends a request without waiting for its reply.
     void notify(HostMessages::ToHost message);
 
-    // The sequence number of the host's picture; 0 before the first.
-    std::uint32_t frameSequence() const { return frame_->sequence(); }
+    // The sequence number of the host's last frame message; 0 before the first.
+    // The shared frame may already hold a newer picture, whose message is on
+    // its way.
+    std::uint32_t frameSequence() const;
+    // The rectangles repainted after the picture of sequence `from` up to that
+    // of `to`, as the frame messages listed them; nothing when the history
+    // kept no longer reaches back to `from`.
+    std::optional<std::vector<FrameRect>> damage(std::uint32_t from, std::uint32_t to) const;
+    // How many frame messages the history keeps.
+    static constexpr std::size_t historyLength = 64;
     // A copy of the host's picture (see SharedFrame::copy).
     cairo_surface_t* copyFrame(std::uint32_t* sequence) const { return frame_->copy(sequence); }
+    // A copy of those rectangles of the host's picture (see SharedFrame::copy).
+    std::optional<SharedFrame::Pieces> copyFrame(const std::vector<FrameRect>& rects) const { return frame_->copy(rects); }
 
     // Replies wait this long for a host that is busy; a host that takes longer
     // counts as hung for that request.
@@ -103,5 +116,6 @@ private:
     std::uint64_t nextId_ = 1;
     bool channelOpen_ = true;
     std::map<std::uint64_t, std::promise<HostMessages::Reply>> pending_;
+    std::deque<HostMessages::Frame> frames_;  // the last frame messages, oldest first
     std::thread reader_;
 };

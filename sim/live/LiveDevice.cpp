@@ -101,15 +101,22 @@ void LiveDevice::didNotStart(const std::string& name, const std::string& error) 
     events_.log("quorvel-sim", getpid(), error);
 }
 
-void LiveDevice::didEnd(const std::string& name, pid_t pid, int status) {
+void LiveDevice::didEnd(const std::string& name, pid_t pid, int status,
+                        std::optional<std::chrono::milliseconds> restartIn) {
     disconnect(name);
     const std::string end = describeEnd(status);
     events_.post("process", {{"event", "ended"}, {"name", name}, {"pid", pid}, {"status", end}});
     // Ending the device ends its processes: that is no news for whoever ended it.
     if (stopping_) return;
-    const bool restarts = name == Device::homeScreen;
-    events_.log("quorvel-sim", getpid(),
-                name + " (" + std::to_string(pid) + ") " + end + (restarts ? "; starting it again" : ""));
+    std::string line = name + " (" + std::to_string(pid) + ") " + end;
+    if (restartIn && restartIn->count() == 0) {
+        line += "; starting it again";
+    } else if (restartIn) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", restartIn->count() / 1000.0);
+        line += " right after it started; starting it again in " + std::string(seconds) + " s";
+    }
+    events_.log("quorvel-sim", getpid(), line);
 }
 
 void LiveDevice::disconnect(const std::string& name) {
@@ -242,11 +249,7 @@ nlohmann::json LiveDevice::views(const std::string& process) {
 
 std::uint64_t LiveDevice::screenSequence() const { return screen_->screenVersion(); }
 
-ScreenUpdate LiveDevice::screenUpdate(std::uint64_t since) const {
-    const ScreenPicture picture = screenPicture();
-    if (!picture.image || picture.sequence == since) return {picture.sequence, model_.pixelWidth(), model_.pixelHeight(), {}};
-    return ScreenUpdate::whole(picture.sequence, picture.image.get());
-}
+ScreenUpdate LiveDevice::screenUpdate(std::uint64_t since) const { return screen_->update(since); }
 
 ScreenPicture LiveDevice::screenPicture() const { return screen_->picture(); }
 

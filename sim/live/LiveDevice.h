@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <string>
@@ -85,8 +86,10 @@ public:
     // for a host. The sequence moves on with every new picture shown (also
     // when the application in front changes); a "screen" event tells of it.
     std::uint64_t screenSequence() const;
-    // What changed since the picture of sequence `since` (all of the screen for
-    // 0 or for one too old); no tiles when nothing did.
+    // What changed since the picture of sequence `since`: the rectangles the
+    // host in front repainted since, out of its shared frame (all of the
+    // screen for 0, for one too old, or when the application in front changed
+    // since); no tiles when nothing did. See ScreenServer::update.
     ScreenUpdate screenUpdate(std::uint64_t since) const;
     // The whole picture, for those who encode it.
     ScreenPicture screenPicture() const;
@@ -101,7 +104,8 @@ private:
     ProcessSupervisor::Launch willStart(const std::string& name) override;
     void didStart(const std::string& name, pid_t pid, unsigned starts) override;
     void didNotStart(const std::string& name, const std::string& error) override;
-    void didEnd(const std::string& name, pid_t pid, int status) override;
+    void didEnd(const std::string& name, pid_t pid, int status,
+                std::optional<std::chrono::milliseconds> restartIn) override;
 
     void hostFrameChanged(HostConnection& host) override;
     void hostAskedToOpen(HostConnection& host, const std::string& application) override;

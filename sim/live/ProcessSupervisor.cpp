@@ -98,6 +98,13 @@ void ProcessSupervisor::stop() {
     for (auto& watcher : watchers) watcher.join();
 }
 
+std::chrono::milliseconds ProcessSupervisor::restartDelay(unsigned quickEnds) {
+    if (quickEnds == 0) return std::chrono::milliseconds(0);
+    std::chrono::milliseconds delay = firstRestartDelay;
+    for (unsigned i = 1; i < quickEnds && delay < longestRestartDelay; ++i) delay *= 2;
+    return std::min(delay, longestRestartDelay);
+}
+
 pid_t ProcessSupervisor::pid(const std::string& name) const {
     std::lock_guard lock(mutex_);
     return job(name).pid;
@@ -112,7 +119,7 @@ std::vector<ProcessSupervisor::Process> ProcessSupervisor::processes() const {
     std::lock_guard lock(mutex_);
     std::vector<Process> result;
     for (const Job& j : jobs_)
-        if (j.starts > 0) result.push_back({j.program.name, j.pid, j.starts});
+        if (j.starts > 0) result.push_back({j.program.name, j.pid, j.starts, j.quickEnds});
     return result;
 }
 
@@ -210,14 +217,21 @@ void ProcessSupervisor::watch(Job& j) {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        std::optional<std::chrono::milliseconds> restartIn;
+        {
+            std::lock_guard lock(mutex_);
+            if (std::chrono::steady_clock::now() - started < quickEnd)
+                ++j.quickEnds;
+            else
+                j.quickEnds = 0;
+            if (j.program.keepAlive && !stopping_) restartIn = restartDelay(j.quickEnds);
+        }
         changed_.notify_all();
-        if (observer_) observer_->didEnd(name, child, status);
+        if (observer_) observer_->didEnd(name, child, status, restartIn);
 
-        if (!j.program.keepAlive) break;
+        if (!restartIn) break;
         std::unique_lock lock(mutex_);
-        if (stopping_) break;
-        if (std::chrono::steady_clock::now() - started < restartDelay)
-            changed_.wait_for(lock, restartDelay, [&] { return stopping_; });
+        if (changed_.wait_for(lock, *restartIn, [&] { return stopping_; })) break;
     }
     {
         std::lock_guard lock(mutex_);

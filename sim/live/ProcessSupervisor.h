@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -19,6 +20,12 @@
 // supervisor's own. A program kept alive (the home screen) is started again
 // whenever it ends; another runs until it ends and is started again only when
 // asked. Stopping ends every process the supervisor started, by its id.
+//
+// A program kept alive that keeps dying right after its start is throttled:
+// after the first such end it waits firstRestartDelay before starting it
+// again, and twice as long after each further one in a row, up to
+// longestRestartDelay; a process that ran for quickEnd or longer starts the
+// count over. The wait ends at once when the supervisor stops.
 class ProcessSupervisor {
 public:
     struct Program {
@@ -42,14 +49,18 @@ public:
         virtual Launch willStart(const std::string& name) { return {}; }
         virtual void didStart(const std::string& name, pid_t pid, unsigned starts) {}
         virtual void didNotStart(const std::string& name, const std::string& error) {}
-        // `status` as waitpid gives it.
-        virtual void didEnd(const std::string& name, pid_t pid, int status) {}
+        // `status` as waitpid gives it; `restartIn`, how long the supervisor
+        // waits before starting the program again (0: at once), or nothing
+        // when it does not start it again by itself.
+        virtual void didEnd(const std::string& name, pid_t pid, int status,
+                            std::optional<std::chrono::milliseconds> restartIn) {}
     };
 
     struct Process {
         std::string name;
         pid_t pid = 0;  // 0 while it does not run
         unsigned starts = 0;
+        unsigned quickEnds = 0;  // how many times in a row it ended right after its start
     };
 
     // `environment` holds "NAME=value" entries that replace or add to the
@@ -80,9 +91,13 @@ public:
         using std::runtime_error::runtime_error;
     };
 
-    // A process that ends sooner than this after its start is started again only
-    // after this long, so a program that cannot start does not spin.
-    static constexpr std::chrono::milliseconds restartDelay{500};
+    // The throttling of a program kept alive that keeps ending right after it
+    // started, as described above.
+    static constexpr std::chrono::milliseconds quickEnd{1000};
+    static constexpr std::chrono::milliseconds firstRestartDelay{500};
+    static constexpr std::chrono::milliseconds longestRestartDelay{10000};
+    // The wait before the next start after that many quick ends in a row.
+    static std::chrono::milliseconds restartDelay(unsigned quickEnds);
 
 private:
     struct Job {
@@ -90,6 +105,7 @@ private:
         pid_t pid = 0;
         unsigned starts = 0;
         unsigned attempts = 0;
+        unsigned quickEnds = 0;
         bool watching = false;  // its thread starts and waits for processes
         std::string lastError;  // why the last start failed
         std::thread watcher;

@@ -1,8 +1,40 @@
 #include "ScreenServer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "LiveFailure.h"
+
+namespace {
+
+// The rectangles merged where they overlap, so that no pixel goes out twice;
+// a long list becomes its bounding box.
+std::vector<FrameRect> merged(const std::vector<FrameRect>& rects) {
+    constexpr std::size_t longest = 16;
+    std::vector<FrameRect> result;
+    for (FrameRect rect : rects) {
+        if (rect.isEmpty()) continue;
+        // Growing a rectangle may make it meet one it missed before.
+        for (auto other = result.begin(); other != result.end();) {
+            if (rect.intersects(*other)) {
+                rect = rect.boundingBox(*other);
+                result.erase(other);
+                other = result.begin();
+            } else {
+                ++other;
+            }
+        }
+        result.push_back(rect);
+    }
+    if (result.size() > longest) {
+        FrameRect box;
+        for (const FrameRect& rect : result) box = box.boundingBox(rect);
+        result = {box};
+    }
+    return result;
+}
+
+}  // namespace
 
 ScreenServer::ScreenServer(DeviceModel model, HostRegistry& hosts, DeviceEvents& events)
     : model_(std::move(model)), hosts_(hosts), events_(events) {}
@@ -44,9 +76,13 @@ void ScreenServer::cancelTouch() {
 
 void ScreenServer::screenChanged() {
     auto front = hosts_.find(foreground_);
-    if (!front || front->frameSequence() == 0) return;
+    if (!front) return;
+    const std::uint32_t frame = front->frameSequence();
+    if (frame == 0) return;
     shown_ = front;
     ++screenVersion_;
+    history_.push_back({screenVersion_, front->serial(), frame});
+    if (history_.size() > historyLength) history_.pop_front();
     events_.post("screen", {{"version", screenVersion_}, {"process", foreground_}});
 }
 
@@ -96,4 +132,47 @@ ScreenPicture ScreenServer::picture() const {
     }
     if (source) picture.image.reset(source->copyFrame(nullptr), cairo_surface_destroy);
     return picture;
+}
+
+std::optional<std::vector<FrameRect>> ScreenServer::damageSince(std::uint64_t since) const {
+    auto from = std::find_if(history_.begin(), history_.end(), [since](const Shown& s) { return s.version == since; });
+    if (since == 0 || from == history_.end()) return std::nullopt;
+    // Another application's picture in between, or a host started again: the
+    // whole screen changed.
+    const Shown& now = history_.back();
+    if (std::any_of(from, history_.end(), [&](const Shown& s) { return s.host != now.host; })) return std::nullopt;
+    auto rects = shown_->damage(from->frame, now.frame);
+    if (!rects) return std::nullopt;
+    for (FrameRect& rect : *rects) rect = rect.clippedTo(model_.pixelWidth(), model_.pixelHeight());
+    return merged(*rects);
+}
+
+ScreenUpdate ScreenServer::update(std::uint64_t since) const {
+    ScreenUpdate update;
+    update.pixelWidth = model_.pixelWidth();
+    update.pixelHeight = model_.pixelHeight();
+    std::shared_ptr<HostConnection> source;
+    std::optional<std::vector<FrameRect>> damage;
+    {
+        std::lock_guard lock(mutex_);
+        update.sequence = screenVersion_;
+        if (!shown_ || since == screenVersion_) return update;
+        source = shown_;
+        damage = damageSince(since);
+    }
+    // The shared frame may hold a newer picture than the version named here:
+    // its rectangles come with the next version, which the watcher asks for
+    // next, so the pixels sent now are never left standing wrong.
+    if (damage) {
+        if (auto pieces = source->copyFrame(*damage)) {
+            for (std::size_t i = 0; i < damage->size(); ++i) {
+                const FrameRect& rect = (*damage)[i];
+                update.tiles.push_back({{rect.x, rect.y, rect.width, rect.height}, straightRgba(pieces->images[i].get())});
+            }
+            return update;
+        }
+    }
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> picture(source->copyFrame(nullptr),
+                                                                                 cairo_surface_destroy);
+    return ScreenUpdate::whole(update.sequence, picture.get());
 }

@@ -2,9 +2,12 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Device.h"
 #include "DeviceEvents.h"
@@ -45,8 +48,19 @@ public:
     // The host published a new picture.
     void frameChanged(const HostConnection& host);
 
-    // Moves on every time the screen shows something new.
+    // Moves on every time the screen shows something new: a frame of the
+    // application in front, or another application's picture.
     std::uint64_t screenVersion() const;
+    // What changed on the screen since version `since`: the rectangles the
+    // host in front repainted since then, copied out of its shared frame in
+    // one consistent piece, as straight RGBA. The whole screen for 0, for a
+    // version older than the history kept, when the application in front
+    // changed since, or when the host kept writing through every attempt to
+    // copy. No tiles when nothing changed or there is no picture yet. Never
+    // waits for a host.
+    ScreenUpdate update(std::uint64_t since) const;
+    // How many screen versions the history keeps.
+    static constexpr std::size_t historyLength = 64;
     // A copy of the picture of the application in front (or, while it has
     // none yet, of the picture shown last), with the screen version it was
     // taken at: the copy may already be newer than that version, never older.
@@ -54,6 +68,16 @@ public:
     ScreenPicture picture() const;
 
 private:
+    // What the screen showed at one version: whose picture, at which frame.
+    struct Shown {
+        std::uint64_t version;
+        std::uint64_t host;  // the connection's serial
+        std::uint32_t frame;
+    };
+
+    // The rectangles to bring a watcher from `since` to the newest version;
+    // nothing when only the whole screen will do. With the lock held.
+    std::optional<std::vector<FrameRect>> damageSince(std::uint64_t since) const;
     // Shows the foreground's picture if it has one; with the lock held.
     void screenChanged();
     // Cancels a touch that is down, on the host that has it; with the lock held.
@@ -70,4 +94,5 @@ private:
     // Whose picture the screen shows: the application in front once it drew,
     // until then the one before (its picture stays readable after it ended).
     std::shared_ptr<HostConnection> shown_;
+    std::deque<Shown> history_;  // the last versions, oldest first
 };

@@ -27,13 +27,14 @@ TEST_F(MessageChannelTest, MessagesAreWholeLinesHoweverTheBytesArrive) {
     peerWrites(R"({"type": "frame", "seq)");
     ASSERT_TRUE(channel->receive(messages));
     EXPECT_TRUE(messages.empty());
-    peerWrites("uence\": 2}\n{\"type\": \"open\", \"application\": \"Preferences\"}\nnot json\n[1]\n");
+    peerWrites("uence\": 2, \"rects\": [[0, 0, 640, 1136]]}\n{\"type\": \"open\", \"application\": \"Preferences\"}\nnot json\n[1]\n");
     ASSERT_TRUE(channel->receive(messages));
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(channel->malformedLines(), 2u) << "text and an array are no messages";
     auto frame = HostMessages::decodeToServer(messages[0]);
     ASSERT_TRUE(frame && std::holds_alternative<HostMessages::Frame>(*frame));
     EXPECT_EQ(std::get<HostMessages::Frame>(*frame).sequence, 2u);
+    EXPECT_EQ(std::get<HostMessages::Frame>(*frame).rects, (std::vector<FrameRect>{{0, 0, 640, 1136}}));
     auto open = HostMessages::decodeToServer(messages[1]);
     ASSERT_TRUE(open && std::holds_alternative<HostMessages::Open>(*open));
     EXPECT_EQ(std::get<HostMessages::Open>(*open).application, "Preferences");
@@ -69,12 +70,20 @@ TEST(HostMessagesTest, EveryMessageSurvivesItsEncodingAndOthersAreRefused) {
     const auto reply = decodeToServer(encode(ToServer{Reply{3, {{"view", "AppIconView"}}, ""}}));
     ASSERT_TRUE(reply && std::holds_alternative<Reply>(*reply));
     EXPECT_EQ(std::get<Reply>(*reply).result["view"], "AppIconView");
+    const nlohmann::json encodedFrame = encode(ToServer{Frame{4, {{1, 2, 3, 4}, {5, 6, 7, 8}}}});
+    EXPECT_EQ(encodedFrame["rects"], nlohmann::json::parse("[[1, 2, 3, 4], [5, 6, 7, 8]]")) << "a rectangle is an array";
+    const auto frame = decodeToServer(encodedFrame);
+    ASSERT_TRUE(frame && std::holds_alternative<Frame>(*frame));
+    EXPECT_EQ(std::get<Frame>(*frame).rects, (std::vector<FrameRect>{{1, 2, 3, 4}, {5, 6, 7, 8}}));
 
     for (const char* text : {R"({"type": "touch", "id": 1, "phase": "pressed", "x": 1, "y": 1})",
                              R"({"type": "touch", "id": 1, "phase": "began", "x": "1", "y": 1})",
                              R"({"type": "frame", "sequence": 1})", R"({"type": "unknown"})", R"({"id": 1})"})
         EXPECT_FALSE(decodeToHost(nlohmann::json::parse(text))) << text;
-    EXPECT_FALSE(decodeToServer(nlohmann::json::parse(R"({"type": "touch", "id": 1, "phase": "began", "x": 1, "y": 1})")));
+    for (const char* text : {R"({"type": "touch", "id": 1, "phase": "began", "x": 1, "y": 1})",
+                             R"({"type": "frame", "sequence": 2})", R"({"type": "frame", "sequence": 2, "rects": [[1, 2, 3]]})",
+                             R"({"type": "frame", "sequence": 2, "rects": [{"x": 1}]})"})
+        EXPECT_FALSE(decodeToServer(nlohmann::json::parse(text))) << text;
 }
 
 }  // namespace

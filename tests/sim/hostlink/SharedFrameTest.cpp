@@ -32,8 +32,9 @@ TEST(SharedFrameTest, TheServerSeesWhatTheHostPublishedAndOnlyChangesMoveTheSequ
     EXPECT_EQ(server->sequence(), 0u);
 
     cairo_surface_t* red = filled(30, 20, 1, 0, 0);
-    EXPECT_TRUE(host->publish(red));
-    EXPECT_FALSE(host->publish(red)) << "the same picture again is no change";
+    const std::vector<FrameRect> whole{{0, 0, 30, 20}};
+    EXPECT_EQ(host->publish(red, whole), whole);
+    EXPECT_TRUE(host->publish(red, whole).empty()) << "the same picture again is no change";
     std::uint32_t sequence = 0;
     cairo_surface_t* seen = server->copy(&sequence);
     EXPECT_EQ(sequence, 2u);
@@ -41,10 +42,49 @@ TEST(SharedFrameTest, TheServerSeesWhatTheHostPublishedAndOnlyChangesMoveTheSequ
     cairo_surface_destroy(seen);
 
     cairo_surface_t* wrongSize = filled(31, 20, 0, 1, 0);
-    EXPECT_FALSE(host->publish(wrongSize));
-    EXPECT_FALSE(server->publish(red)) << "the server's mapping is read-only";
+    EXPECT_TRUE(host->publish(wrongSize, whole).empty());
+    EXPECT_TRUE(server->publish(red, whole).empty()) << "the server's mapping is read-only";
     EXPECT_EQ(server->sequence(), 2u);
     cairo_surface_destroy(wrongSize);
+    cairo_surface_destroy(red);
+}
+
+TEST(SharedFrameTest, OnlyTheRectanglesGivenThatChangedArePublishedAndCopiedOut) {
+    FileDescriptor memory = SharedFrame::create(30, 20);
+    auto host = SharedFrame::map(memory.get(), 30, 20, true);
+    auto server = SharedFrame::map(memory.get(), 30, 20, false);
+    ASSERT_TRUE(host && server);
+    cairo_surface_t* red = filled(30, 20, 1, 0, 0);
+    ASSERT_FALSE(host->publish(red, {{0, 0, 30, 20}}).empty());
+
+    // The host's picture turns blue, but only two rectangles are said to have
+    // changed: one of them unchanged in the frame, one reaching past its edge.
+    cairo_surface_t* half = filled(30, 20, 1, 0, 0);
+    cairo_t* cr = cairo_create(half);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_rectangle(cr, 20, 10, 10, 10);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    const std::vector<FrameRect> published = host->publish(half, {{0, 0, 5, 5}, {20, 10, 15, 15}, {40, 40, 5, 5}});
+    EXPECT_EQ(published, (std::vector<FrameRect>{{20, 10, 10, 10}})) << "clipped, the unchanged one left out";
+    EXPECT_EQ(server->sequence(), 4u);
+    cairo_surface_t* seen = server->copy(nullptr);
+    EXPECT_EQ(pixel(seen, 19, 9), 0xffff0000u);
+    EXPECT_EQ(pixel(seen, 20, 10), 0xff0000ffu);
+    EXPECT_EQ(pixel(seen, 29, 19), 0xff0000ffu);
+    cairo_surface_destroy(seen);
+
+    auto pieces = server->copy(std::vector<FrameRect>{{18, 8, 4, 4}, {28, 18, 5, 5}, {50, 0, 1, 1}});
+    ASSERT_TRUE(pieces);
+    EXPECT_EQ(pieces->sequence, 4u);
+    ASSERT_EQ(pieces->images.size(), 3u);
+    ASSERT_TRUE(pieces->images[0] && pieces->images[1]);
+    EXPECT_EQ(cairo_image_surface_get_width(pieces->images[0].get()), 4);
+    EXPECT_EQ(pixel(pieces->images[0].get(), 1, 1), 0xffff0000u);
+    EXPECT_EQ(pixel(pieces->images[0].get(), 2, 2), 0xff0000ffu);
+    EXPECT_EQ(cairo_image_surface_get_width(pieces->images[1].get()), 2) << "clipped to the frame";
+    EXPECT_EQ(pieces->images[2], nullptr) << "wholly outside the frame";
+    cairo_surface_destroy(half);
     cairo_surface_destroy(red);
 }
 

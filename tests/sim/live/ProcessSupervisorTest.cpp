@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "support/TemporaryDevice.h"
@@ -41,16 +42,23 @@ struct Recorder : ProcessSupervisor::Observer {
         std::lock_guard lock(mutex);
         events.push_back("started " + name + " " + std::to_string(starts));
     }
-    void didEnd(const std::string& name, pid_t pid, int status) override {
+    void didEnd(const std::string& name, pid_t pid, int status,
+                std::optional<std::chrono::milliseconds> restartIn) override {
         std::lock_guard lock(mutex);
         events.push_back("ended " + name);
+        restarts.push_back(restartIn);
     }
     std::vector<std::string> seen() {
         std::lock_guard lock(mutex);
         return events;
     }
+    std::vector<std::optional<std::chrono::milliseconds>> delays() {
+        std::lock_guard lock(mutex);
+        return restarts;
+    }
     std::mutex mutex;
     std::vector<std::string> events;
+    std::vector<std::optional<std::chrono::milliseconds>> restarts;
 };
 
 class ProcessSupervisorTest : public ::testing::Test {
@@ -95,7 +103,7 @@ TEST_F(ProcessSupervisorTest, AProgramNotKeptAliveRunsUntilItEndsAndStartsAgainW
     ASSERT_EQ(kill(first, SIGKILL), 0);
     for (auto waited = 0ms; supervisor.pid("Preferences") != 0 && waited < 10s; waited += 10ms)
         std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(2 * ProcessSupervisor::restartDelay);
+    std::this_thread::sleep_for(2 * ProcessSupervisor::firstRestartDelay);
     EXPECT_EQ(supervisor.pid("Preferences"), 0);
     EXPECT_EQ(supervisor.starts("Preferences"), 1u);
 
@@ -133,16 +141,36 @@ TEST_F(ProcessSupervisorTest, AProcessGetsTheEnvironmentTheDescriptorsAndTheOutp
     EXPECT_EQ(output, "/device /elsewhere\npipe:\nno 4\nto-stderr\n");
 }
 
-TEST_F(ProcessSupervisorTest, AProgramThatEndsAtOnceIsRetriedWithoutSpinning) {
-    ProcessSupervisor supervisor({{"SpringBoard", program("SpringBoard", "/bin/false"), true, {}}}, {});
-    const auto start = std::chrono::steady_clock::now();
+TEST_F(ProcessSupervisorTest, AProgramThatKeepsEndingAtOnceIsRestartedWithAGrowingDelay) {
+    Recorder recorder;
+    ProcessSupervisor supervisor({{"SpringBoard", program("SpringBoard", "/bin/false"), true, {}}}, {}, &recorder);
     supervisor.start("SpringBoard");
-    ASSERT_TRUE(supervisor.waitForStarts("SpringBoard", 3, 10s));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 2 * ProcessSupervisor::restartDelay);
+    // The watchdog: four starts take 0.5 + 1 + 2 s of waiting.
+    ASSERT_TRUE(supervisor.waitForStarts("SpringBoard", 4, 30s));
+    const auto delays = recorder.delays();
+    ASSERT_GE(delays.size(), 3u);
+    EXPECT_EQ(delays[0], ProcessSupervisor::firstRestartDelay);
+    EXPECT_EQ(delays[1], 2 * ProcessSupervisor::firstRestartDelay);
+    EXPECT_EQ(delays[2], 4 * ProcessSupervisor::firstRestartDelay);
+    EXPECT_GE(supervisor.processes()[0].quickEnds, 3u);
+
+    // Stopping cuts the wait short, and nothing starts after.
+    const auto stopping = std::chrono::steady_clock::now();
     supervisor.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, ProcessSupervisor::longestRestartDelay);
     const unsigned starts = supervisor.starts("SpringBoard");
-    std::this_thread::sleep_for(3 * ProcessSupervisor::restartDelay);
+    std::this_thread::sleep_for(2 * ProcessSupervisor::firstRestartDelay);
     EXPECT_EQ(supervisor.starts("SpringBoard"), starts);
+}
+
+TEST(ProcessSupervisorThrottleTest, TheDelayDoublesFromTheFirstUpToTheLongest) {
+    using P = ProcessSupervisor;
+    EXPECT_EQ(P::restartDelay(0), 0ms) << "a process that ran a while starts again at once";
+    EXPECT_EQ(P::restartDelay(1), P::firstRestartDelay);
+    EXPECT_EQ(P::restartDelay(2), 2 * P::firstRestartDelay);
+    EXPECT_EQ(P::restartDelay(5), 16 * P::firstRestartDelay > P::longestRestartDelay ? P::longestRestartDelay
+                                                                                      : 16 * P::firstRestartDelay);
+    EXPECT_EQ(P::restartDelay(1000), P::longestRestartDelay);
 }
 
 TEST_F(ProcessSupervisorTest, AMissingProgramOrAnUnknownNameCannotBeStarted) {
