@@ -71,6 +71,7 @@ LiveDevice::~LiveDevice() { stop(); }
 void LiveDevice::stop() {
     stopping_ = true;
     supervisor_->stop();
+    opening_.stop();
 }
 
 ProcessSupervisor::Launch LiveDevice::willStart(const std::string& name) {
@@ -131,13 +132,17 @@ void LiveDevice::disconnect(const std::string& name) {
 void LiveDevice::hostFrameChanged(HostConnection& host) { screen_->frameChanged(host); }
 
 void LiveDevice::hostAskedToOpen(HostConnection& host, const std::string& application) {
-    try {
-        open(application);
-    } catch (const LiveFailure& e) {
-        // A program that cannot start was reported as it failed.
-        if (e.kind() != LiveFailure::Kind::cannotStart)
-            events_.log("quorvel-sim", getpid(), "cannot open " + application + ": " + e.what());
-    }
+    // Starting a process waits for it to be spawned: not on this thread, which
+    // reads the host's messages.
+    opening_.post([this, application] {
+        try {
+            open(application);
+        } catch (const LiveFailure& e) {
+            // A program that cannot start was reported as it failed.
+            if (e.kind() != LiveFailure::Kind::cannotStart)
+                events_.log("quorvel-sim", getpid(), "cannot open " + application + ": " + e.what());
+        }
+    });
 }
 
 void LiveDevice::hostWrote(HostConnection& host, const std::string& line) {

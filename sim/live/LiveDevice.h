@@ -31,6 +31,7 @@
 #include "ScreenUpdate.h"
 #include "SettingsWatcher.h"
 #include "TouchPhase.h"
+#include "WorkQueue.h"
 
 // A simulated device brought to life: its processes run (the home screen at
 // once, the Settings app when opened), its clock runs, and its screen can be
@@ -123,6 +124,10 @@ private:
     // host connections' threads.
     mutable std::mutex barsMutex_;
     std::vector<std::pair<std::string, nlohmann::json>> bars_;
+    // Starts the applications that hosts ask for, off the threads that read
+    // the hosts' messages. Stopped with the device, and kept until every
+    // connection is closed, as their threads may still ask.
+    WorkQueue opening_;
     // Ended from the last: the supervisor first, whose processes' ends reach the
     // screen and the registry; then the registry's connections, whose threads
     // may still tell the screen of a frame; then the screen.
