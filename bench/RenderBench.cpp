@@ -5,10 +5,15 @@
 //   switch_toggle   Quorvel's page, its Enabled switch turned over, then the window rendered
 //   wheel_drag      the colour page, its wheel's hue moved, then the window rendered
 //   unchanged       Quorvel's page rendered again with nothing changed
+//   turn_switch     a live host's run-loop turn after the switch turned over:
+//                   the window rendered and published into a shared frame
+//   turn_wheel      the same after the wheel's hue moved
 //
 // "incremental" repaints the kept picture where the window changed
-// (UIIncrementalRenderer); "full" composites the whole window into a new image
-// (UIRenderer::createImage), as a host did for every frame before.
+// (UIIncrementalRenderer), and a turn publishes only those rectangles; "full"
+// composites the whole window into a new image (UIRenderer::createImage), and
+// a turn compares it with the shared frame and copies it in whole, as a host
+// did for every frame before.
 
 #include <benchmark/benchmark.h>
 
@@ -17,9 +22,11 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ColorPickerCell.h"
 #include "SettingsWindow.h"
+#include "SharedFrame.h"
 #include "TableReporter.h"
 #include "foundation/NSRunLoop.h"
 #include "support/TemporaryDevice.h"
@@ -61,6 +68,14 @@ void turnWheel() {
     wheel->setHue(wheel->hue() + 0.01, 0.8);
 }
 
+// The window's size in pixels, as the settings pages are made.
+constexpr int pixelWidth = 640, pixelHeight = 1136;
+
+std::unique_ptr<SharedFrame> sharedFrame() {
+    static FileDescriptor memory = SharedFrame::create(pixelWidth, pixelHeight);
+    return SharedFrame::map(memory.get(), pixelWidth, pixelHeight, true);
+}
+
 void renderIncrementally(benchmark::State& state, SettingsWindow& window, void (*change)()) {
     UIIncrementalRenderer renderer;
     renderer.render(*window.window, scale);
@@ -80,13 +95,46 @@ void renderFully(benchmark::State& state, SettingsWindow& window, void (*change)
     }
 }
 
-const std::vector<std::string> rows = {"switch_toggle", "wheel_drag", "unchanged"};
+// The same, each render published into a shared frame as a host does it.
+void turnIncrementally(benchmark::State& state, SettingsWindow& window, void (*change)()) {
+    UIIncrementalRenderer renderer;
+    auto frame = sharedFrame();
+    auto publish = [&](const std::vector<UIPixelRect>& rects) {
+        std::vector<FrameRect> changed;
+        for (const UIPixelRect& r : rects) changed.push_back({r.x, r.y, r.width, r.height});
+        return frame->publish(renderer.image(), changed);
+    };
+    publish(*renderer.render(*window.window, scale));
+    for (auto _ : state) {
+        if (change) change();
+        benchmark::DoNotOptimize(publish(*renderer.render(*window.window, scale)));
+    }
+}
+
+void turnFully(benchmark::State& state, SettingsWindow& window, void (*change)()) {
+    auto frame = sharedFrame();
+    for (auto _ : state) {
+        if (change) change();
+        cairo_surface_t* image = UIRenderer::createImage(*window.window, scale);
+        benchmark::DoNotOptimize(frame->publish(image, {{0, 0, pixelWidth, pixelHeight}}));
+        cairo_surface_destroy(image);
+    }
+}
+
+const std::vector<std::string> rows = {"switch_toggle", "wheel_drag", "unchanged", "turn_switch", "turn_wheel"};
 
 void registerRow(const std::string& row, SettingsWindow*& window, void (*change)()) {
     benchmark::RegisterBenchmark((row + "/incremental").c_str(),
                                  [&window, change](auto& state) { renderIncrementally(state, *window, change); });
     benchmark::RegisterBenchmark((row + "/full").c_str(),
                                  [&window, change](auto& state) { renderFully(state, *window, change); });
+}
+
+void registerTurn(const std::string& row, SettingsWindow*& window, void (*change)()) {
+    benchmark::RegisterBenchmark((row + "/incremental").c_str(),
+                                 [&window, change](auto& state) { turnIncrementally(state, *window, change); });
+    benchmark::RegisterBenchmark((row + "/full").c_str(),
+                                 [&window, change](auto& state) { turnFully(state, *window, change); });
 }
 
 }  // namespace
@@ -104,6 +152,8 @@ int main(int argc, char** argv) {
     registerRow("switch_toggle", firstPage, toggle);
     registerRow("wheel_drag", colourPage, turnWheel);
     registerRow("unchanged", firstPage, nullptr);
+    registerTurn("turn_switch", firstPage, toggle);
+    registerTurn("turn_wheel", colourPage, turnWheel);
     TableReporter reporter(rows, std::cout, "incremental", "full");
     reporter.SetOutputStream(&std::cerr);
     reporter.SetErrorStream(&std::cerr);
