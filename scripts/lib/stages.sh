@@ -20,6 +20,7 @@ device_targets=(quorvel-sim SpringBoard Preferences killall Quorvel QuorvelSetti
 # rest (89). Much less when little changed or ccache has seen the sources.
 device_build_minutes_on_two_cores=6
 all_build_minutes_on_two_cores=16
+cross_build_minutes_on_two_cores=16
 
 stages_begin() {
   stage_count=$1
@@ -73,4 +74,16 @@ install_device_packages() {
 install_packages() {
   stage "installing packages"
   scripts/setup.sh
+}
+
+# A cross build for one kind of ARM device (armhf, arm64), in build-ARCH.
+install_cross_packages() {
+  stage "installing the cross compiler, the $1 libraries and the emulator"
+  scripts/setup.sh --arch "$1"
+}
+
+build_cross() {
+  stage "building everything for $1, tests included (about $(minutes_here $cross_build_minutes_on_two_cores) minutes on $(nproc) cores the first time)"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
 }

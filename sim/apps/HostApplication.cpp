@@ -75,7 +75,7 @@ int HostApplication::main(const char* program, const std::function<int(HostAppli
 HostApplication::HostApplication() : channel_(inherited(channelDescriptor)) {
     FileDescriptor frame = inherited(frameDescriptor);
     configuration_ = readConfiguration(channel_, early_);
-    const CGSize size{configuration_.width, configuration_.height};
+    const CGSize size = CGSizeMake(configuration_.width, configuration_.height);
     int width = 0, height = 0;
     if (!UIView::backingStorePixelSize(size, configuration_.scale, &width, &height))
         throw Error("the screen server configured a screen that cannot be drawn");
@@ -167,7 +167,7 @@ void HostApplication::publishFrame() {
 
 nlohmann::json HostApplication::touch(const HostMessages::Touch& touch) {
     if (!window_) return nullptr;
-    const CGPoint point{touch.x, touch.y};
+    const CGPoint point = CGPointMake(touch.x, touch.y);
     UIView* view = nullptr;
     switch (touch.phase) {
     case TouchPhase::began: view = UITouchDriver::touchDown(*window_, point); break;

@@ -58,7 +58,7 @@ public:
     // process was not started by a screen server.
     HostApplication();
 
-    CGSize screenSize() const { return {configuration_.width, configuration_.height}; }
+    CGSize screenSize() const { return CGSizeMake(configuration_.width, configuration_.height); }
     // The window, as big as the screen; set before run().
     void setWindow(std::shared_ptr<UIView> window);
     // Asks the device to bring the application (a program's name) to the front.

@@ -244,7 +244,7 @@ void SettingsScript::tapRow(PSSpecifier& specifier) {
     lastAction_ = specifier.actionName();
     // A finger on the row itself, not on a control in it.
     const CGFloat y = cell.bounds().size.height / 2;
-    for (CGFloat x : {5.0, UITableViewCell::margin + 1, cell.bounds().size.width / 2}) {
+    for (CGFloat x : {CGFloat{5}, UITableViewCell::margin + 1, cell.bounds().size.width / 2}) {
         UIView* hit = root().hitTest(cell.convertPoint(CGPointMake(x, y), &root()), nullptr);
         if (hit && !hit->isKindOfClass(UIControl::classObject())) {
             tapIn(cell, CGPointMake(x, y));

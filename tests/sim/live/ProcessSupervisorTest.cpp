@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -28,6 +29,11 @@ std::string processName(pid_t pid) {
 }
 
 bool running(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
+
+// qemu-user runs posix_spawn's vfork as a fork: the parent goes on before the
+// child has run its program, and never hears that the program could not run.
+// The cross suites set this.
+bool underEmulation() { return std::getenv("QUORVEL_UNDER_EMULATION") != nullptr; }
 
 // Collects what the observer is told.
 struct Recorder : ProcessSupervisor::Observer {
@@ -72,7 +78,7 @@ TEST_F(ProcessSupervisorTest, AProgramKeptAliveIsStartedAgainWhenKilledAndStopEn
     const pid_t second = supervisor.pid("SpringBoard");
     EXPECT_NE(second, first);
     EXPECT_TRUE(running(second));
-    EXPECT_EQ(processName(second), "SpringBoard");
+    if (!underEmulation()) EXPECT_EQ(processName(second), "SpringBoard");
 
     supervisor.stop();
     EXPECT_EQ(supervisor.pid("SpringBoard"), 0);
@@ -140,6 +146,7 @@ TEST_F(ProcessSupervisorTest, AProgramThatEndsAtOnceIsRetriedWithoutSpinning) {
 }
 
 TEST_F(ProcessSupervisorTest, AMissingProgramOrAnUnknownNameCannotBeStarted) {
+    if (underEmulation()) GTEST_SKIP() << "under qemu-user a program that cannot run is reported by its exit only";
     ProcessSupervisor supervisor({{"SpringBoard", folder.root() / "no-such-program", true, {}}}, {});
     EXPECT_THROW(supervisor.start("SpringBoard"), ProcessSupervisor::Error);
     EXPECT_EQ(supervisor.pid("SpringBoard"), 0);
