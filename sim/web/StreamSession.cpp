@@ -3,6 +3,8 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
+
 #include "ApiError.h"
 #include "LiveDevice.h"
 #include "Routes.h"
@@ -193,8 +195,14 @@ void StreamSession::updateScreen() {
     encoding_ = true;
     context_.encoder.update(screen_, [self = shared_from_this()](ScreenEncoder::Bytes message, std::uint64_t sequence) {
         self->encoding_ = false;
-        // Nothing to show yet (no picture), or the page has it already.
-        if (!self->open_ || !message) return;
+        if (!self->open_) return;
+        // Nothing to show (no picture yet, or no pixel changed): the page is
+        // as good as at that sequence. The screen may have moved on while
+        // this encoded, and its event found this busy: look again.
+        if (!message) {
+            self->screen_ = std::max(self->screen_, sequence);
+            return self->updateScreen();
+        }
         self->screen_ = sequence;
         self->awaitingDrawn_ = true;
         self->outgoing_.push_back({true, std::move(message)});

@@ -15,6 +15,7 @@ export class Screen {
     this.onLatency = onLatency;
     this.onError = onError;
     this.stream = null;
+    this.connection = 0; // counts the stream's connections
     this.model = null;
     this.framesShown = 0;
     this.shown = 0; // the sequence of the last update drawn
@@ -51,6 +52,7 @@ export class Screen {
   // A new connection: updates start again from a whole screen; touches sent
   // before were lost with the old one.
   reset() {
+    this.connection += 1;
     this.shown = 0;
     this.setSending(false);
     this.release = null;
@@ -58,10 +60,16 @@ export class Screen {
 
   // Draws a screen update, then tells the device, which sends the next one only then.
   async show(buffer) {
+    const connection = this.connection;
     let update = null;
     try {
       update = ScreenUpdateReader.read(buffer);
       const images = await Promise.all(update.tiles.map((tile) => ScreenUpdateReader.image(tile)));
+      // An update of a connection gone by is not drawn over the new one's.
+      if (connection !== this.connection) {
+        images.forEach((image) => image.close?.());
+        return;
+      }
       if (update.width !== this.canvas.width || update.height !== this.canvas.height) {
         this.canvas.width = update.width;
         this.canvas.height = update.height;
@@ -81,7 +89,8 @@ export class Screen {
     } catch (error) {
       this.onError(`screen update: ${error.message}`);
     } finally {
-      if (update) this.stream?.send({ type: 'drawn', sequence: update.sequence });
+      // Not on a newer connection, which starts from a whole screen of its own.
+      if (update && connection === this.connection) this.stream?.send({ type: 'drawn', sequence: update.sequence });
     }
   }
 

@@ -308,6 +308,35 @@ TEST_F(DeviceServerTest, AHundredStreamClientsAllHearOneChange) {
               << median(heardAfter) << " ms)\n";
 }
 
+TEST_F(DeviceServerTest, TheStreamTellsOfEveryChangeToTheSettingsFile) {
+    const fs::path root = makeDevice();
+    const fs::path file = root / "var/mobile/Library/Preferences/com.veskarin.quorvel.plist";
+    LiveDeviceProcess live(root);
+    StreamClient stream(live.port());
+    ASSERT_TRUE(stream.readUntil("snapshot"));
+    const auto plist = [](const std::string& body) { return "<plist version=\"1.0\"><dict>" + body + "</dict></plist>"; };
+
+    // Replaced by a rename, as the settings bundle writes it.
+    std::ofstream(root / "replacement.plist") << plist("<key>enabled</key><false/><key>height</key><real>3</real>");
+    fs::rename(root / "replacement.plist", file);
+    auto event = stream.readUntil("settings");
+    ASSERT_TRUE(event);
+    EXPECT_FALSE((*event)["data"]["settings"]["enabled"].get<bool>()) << event->dump();
+    EXPECT_EQ((*event)["data"]["settings"]["height"], 3.0);
+
+    // Written in place with what is no property list.
+    std::ofstream(file) << "not a property list";
+    event = stream.readUntil("settings");
+    ASSERT_TRUE(event);
+    EXPECT_TRUE((*event)["data"].contains("error")) << event->dump();
+
+    // Removed.
+    fs::remove(file);
+    event = stream.readUntil("settings");
+    ASSERT_TRUE(event);
+    EXPECT_TRUE((*event)["data"]["settings"].is_null()) << event->dump();
+}
+
 TEST_F(DeviceServerTest, IdleHalfSentConnectionsDoNotDelayTheState) {
     LiveDeviceProcess live(makeDevice());
     auto timeState = [&] {
