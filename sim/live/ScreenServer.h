@@ -18,11 +18,12 @@
 #include "TouchPhase.h"
 
 // The live device's window server, in small: every host process draws its
-// window into a shared frame and says when it changed; the server shows the
-// frame of the application in front, and sends it the user's touches, which
-// the host delivers through its own hit-testing. It keeps no application
-// logic and never draws: the boundary is the frame and the messages. A host
-// that crashes takes only its own window away.
+// window into a shared frame and says which rectangles of it changed; the
+// server shows the frame of the application in front, hands its watchers the
+// rectangles changed since the picture they have, and sends the application
+// the user's touches, which the host delivers through its own hit-testing. It
+// keeps no application logic and never draws: the boundary is the frame and
+// the messages. A host that crashes takes only its own window away.
 //
 // A touch waits for the host's reply, so that when it returns, the screen
 // already shows what it led to. Failures throw LiveFailure.
