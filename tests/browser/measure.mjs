@@ -151,7 +151,9 @@ try {
     `(min ${Math.min(...bytes)}, max ${Math.max(...bytes)})`);
 
   // The colour wheel: a drag around it for two seconds, counting the screen
-  // updates the page draws meanwhile.
+  // updates the page draws meanwhile. The pointer moves at the display's rate,
+  // as a mouse does, without waiting for each move to be handled (which would
+  // make the driver's round trip the limit).
   await tapText(page, device, 'Preferences', 'Bar colours');
   const wheel = await eventually(async () => findView(await device.views('Preferences'), (view) => view.class === 'ColorWheelView'), 'the colour wheel');
   const [wx, wy, ww, wh] = wheel.frame;
@@ -161,11 +163,14 @@ try {
   const framesBefore = Number(await page.locator('#screen').getAttribute('data-frames'));
   const started = performance.now();
   let moves = 0;
+  const sent = [];
   while (performance.now() - started < 2000) {
     const angle = (moves / 40) * 2 * Math.PI;
-    await page.mouse.move(cx + radius * Math.cos(angle), cy + radius * Math.sin(angle));
+    sent.push(page.mouse.move(cx + radius * Math.cos(angle), cy + radius * Math.sin(angle)));
     ++moves;
+    await new Promise((resolve) => setTimeout(resolve, 1000 / 60));
   }
+  await Promise.all(sent);
   const seconds = (performance.now() - started) / 1000;
   const frames = Number(await page.locator('#screen').getAttribute('data-frames')) - framesBefore;
   await page.mouse.up();
