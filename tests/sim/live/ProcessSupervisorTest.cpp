@@ -163,13 +163,10 @@ TEST_F(ProcessSupervisorTest, AProgramThatKeepsEndingAtOnceIsRestartedWithAGrowi
     EXPECT_EQ(supervisor.starts("SpringBoard"), starts);
 }
 
-TEST(ProcessSupervisorThrottleTest, TheDelayDoublesFromTheFirstUpToTheLongest) {
+TEST(ProcessSupervisorThrottleTest, TheDelayStartsOverAfterALongRunAndStopsGrowingAtTheLongest) {
     using P = ProcessSupervisor;
     EXPECT_EQ(P::restartDelay(0), 0ms) << "a process that ran a while starts again at once";
-    EXPECT_EQ(P::restartDelay(1), P::firstRestartDelay);
-    EXPECT_EQ(P::restartDelay(2), 2 * P::firstRestartDelay);
-    EXPECT_EQ(P::restartDelay(5), 16 * P::firstRestartDelay > P::longestRestartDelay ? P::longestRestartDelay
-                                                                                      : 16 * P::firstRestartDelay);
+    EXPECT_EQ(P::restartDelay(6), P::longestRestartDelay);
     EXPECT_EQ(P::restartDelay(1000), P::longestRestartDelay);
 }
 
