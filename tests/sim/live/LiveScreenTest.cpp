@@ -1,10 +1,11 @@
 // The live device's screen as its watchers get it, in-process, with the real
 // host programs: a change brings only the rectangles its host repainted, an
 // update from an old picture equals the screen there, and an application
-// switch brings the whole screen. And a home screen that keeps dying at once
+// switch or a host started again brings the whole screen. And a home screen that keeps dying at once
 // is started again ever more slowly while the device goes on answering.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <fstream>
@@ -197,7 +198,7 @@ TEST_F(LiveScreenTest, ATapBringsOnlyTheRectanglesThatChangedAndAnOldPictureCatc
     EXPECT_TRUE(device.screenUpdate(old.sequence).tiles.empty()) << "nothing changed since";
 }
 
-TEST_F(LiveScreenTest, AnApplicationSwitchOrAnUnknownSequenceBringsTheWholeScreen) {
+TEST_F(LiveScreenTest, AnApplicationSwitchARestartOrAnUnknownSequenceBringsTheWholeScreen) {
     LiveDevice device(makeDevice(), *DeviceModel::named("small"), true, InstallLayout::helperFolder());
     ASSERT_TRUE(eventually([&] { return device.screenSequence() > 0; }));
     const int width = device.model().pixelWidth(), height = device.model().pixelHeight();
@@ -215,6 +216,18 @@ TEST_F(LiveScreenTest, AnApplicationSwitchOrAnUnknownSequenceBringsTheWholeScree
     EXPECT_TRUE(isWhole(device.screenUpdate(inSettings)));
     device.open("Preferences");
     EXPECT_TRUE(isWhole(device.screenUpdate(inSettings))) << "the home screen was shown in between";
+
+    // A home screen started again draws its window anew: the whole screen,
+    // even where the pictures agree.
+    device.home();
+    const std::uint64_t beforeRestart = device.screenSequence();
+    const pid_t springBoard = device.state()["processes"][0]["pid"];
+    ASSERT_EQ(kill(springBoard, SIGKILL), 0);
+    ASSERT_TRUE(eventually([&] {
+        const json state = device.state();
+        return state["processes"][0]["starts"] == 2 && device.screenSequence() > beforeRestart;
+    }));
+    EXPECT_TRUE(isWhole(device.screenUpdate(beforeRestart)));
 }
 
 // A watcher that builds its screen from updates alone shows what the server
