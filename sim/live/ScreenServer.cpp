@@ -79,6 +79,9 @@ void ScreenServer::screenChanged() {
     if (!front) return;
     const std::uint32_t frame = front->frameSequence();
     if (frame == 0) return;
+    // Back to the picture shown last (an application that never drew came
+    // and went): nothing new to show.
+    if (!history_.empty() && history_.back().host == front->serial() && history_.back().frame == frame) return;
     shown_ = front;
     ++screenVersion_;
     history_.push_back({screenVersion_, front->serial(), frame});

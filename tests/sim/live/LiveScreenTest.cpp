@@ -79,9 +79,14 @@ struct Watcher {
     int width = 0, height = 0;
     std::vector<std::uint8_t> pixels;
 
-    // Takes the update; false when it does not fit the screen.
+    // Takes the update; false when it does not fit the screen. One without
+    // tiles moves the sequence on too: the screen went back to a picture that
+    // equals the one the watcher has.
     bool apply(const ScreenUpdate& update) {
-        if (update.tiles.empty()) return true;
+        if (update.tiles.empty()) {
+            sequence = update.sequence;
+            return true;
+        }
         if (pixels.empty()) {
             width = update.pixelWidth;
             height = update.pixelHeight;
