@@ -280,7 +280,8 @@ TEST_F(LiveScreenTest, AWatcherBuildingItsScreenFromUpdatesShowsTheScreenAfterRa
             // A host starting again after a respring the taps found.
             what += std::string(" (") + e.what() + ")";
         }
-        ASSERT_TRUE(catchesUp(device, watcher)) << "step " << step << ": " << what;
+        ASSERT_TRUE(catchesUp(device, watcher)) << "step " << step << ": " << what << "; the watcher at "
+                                                << watcher.sequence << ", the device " << device.state().dump();
     }
 }
 
