@@ -141,20 +141,20 @@ std::string escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -267,36 +267,36 @@ std::string DayChart::svg() const {
         std::string common = " class=\"" + escaped(shape.role) + "\"";
         if (!shape.process.empty()) common += " data-process=\"" + escaped(shape.process) + "\"";
         switch (shape.kind) {
-            case Shape::Kind::area: {
-                const Point& a = shape.points[0];
-                const Point& b = shape.points[1];
-                out += "<rect" + common + " x=\"" + number(std::min(a.x, b.x)) + "\" y=\"" +
-                       number(std::min(a.y, b.y)) + "\" width=\"" + number(std::abs(b.x - a.x)) + "\" height=\"" +
-                       number(std::abs(b.y - a.y)) + "\"" + paint("fill", shape.fill) + "/>\n";
-                break;
-            }
-            case Shape::Kind::line: {
-                std::string path;
-                for (const Point& point : shape.points)
-                    path += (path.empty() ? "M" : " L") + number(point.x) + " " + number(point.y);
-                out += "<path" + common + " d=\"" + path + "\" fill=\"none\"" + paint("stroke", shape.stroke) +
-                       " stroke-width=\"" + number(shape.lineWidth) + "\"/>\n";
-                break;
-            }
-            case Shape::Kind::mark:
-                out += "<circle" + common + " cx=\"" + number(shape.points[0].x) + "\" cy=\"" +
-                       number(shape.points[0].y) + "\" r=\"" + number(shape.radius) + "\"" + paint("fill", shape.fill) +
-                       paint("stroke", shape.stroke) + " stroke-width=\"" + number(shape.lineWidth) + "\"/>\n";
-                break;
-            case Shape::Kind::text: {
-                const char* anchor = shape.anchor == Shape::Anchor::middle ? "middle"
-                                     : shape.anchor == Shape::Anchor::end  ? "end"
-                                                                           : "start";
-                out += "<text" + common + " x=\"" + number(shape.points[0].x) + "\" y=\"" + number(shape.points[0].y) +
-                       "\" text-anchor=\"" + anchor + "\"" + paint("fill", shape.fill) + ">" + escaped(shape.text) +
-                       "</text>\n";
-                break;
-            }
+        case Shape::Kind::area: {
+            const Point& a = shape.points[0];
+            const Point& b = shape.points[1];
+            out += "<rect" + common + " x=\"" + number(std::min(a.x, b.x)) + "\" y=\"" + number(std::min(a.y, b.y)) +
+                   "\" width=\"" + number(std::abs(b.x - a.x)) + "\" height=\"" + number(std::abs(b.y - a.y)) + "\"" +
+                   paint("fill", shape.fill) + "/>\n";
+            break;
+        }
+        case Shape::Kind::line: {
+            std::string path;
+            for (const Point& point : shape.points)
+                path += (path.empty() ? "M" : " L") + number(point.x) + " " + number(point.y);
+            out += "<path" + common + " d=\"" + path + "\" fill=\"none\"" + paint("stroke", shape.stroke) +
+                   " stroke-width=\"" + number(shape.lineWidth) + "\"/>\n";
+            break;
+        }
+        case Shape::Kind::mark:
+            out += "<circle" + common + " cx=\"" + number(shape.points[0].x) + "\" cy=\"" + number(shape.points[0].y) +
+                   "\" r=\"" + number(shape.radius) + "\"" + paint("fill", shape.fill) + paint("stroke", shape.stroke) +
+                   " stroke-width=\"" + number(shape.lineWidth) + "\"/>\n";
+            break;
+        case Shape::Kind::text: {
+            const char* anchor = shape.anchor == Shape::Anchor::middle ? "middle"
+                                 : shape.anchor == Shape::Anchor::end  ? "end"
+                                                                       : "start";
+            out += "<text" + common + " x=\"" + number(shape.points[0].x) + "\" y=\"" + number(shape.points[0].y) +
+                   "\" text-anchor=\"" + anchor + "\"" + paint("fill", shape.fill) + ">" + escaped(shape.text) +
+                   "</text>\n";
+            break;
+        }
         }
     }
     return out + "</svg>\n";
@@ -308,32 +308,31 @@ void DayChart::draw(cairo_t* cairo) const {
         // Each shape on its own: a label leaves the current point where its text ended.
         cairo_new_path(cairo);
         switch (shape.kind) {
-            case Shape::Kind::area: {
-                const Point& a = shape.points[0];
-                const Point& b = shape.points[1];
-                cairo_rectangle(cairo, std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x),
-                                std::abs(b.y - a.y));
-                setSource(cairo, shape.fill);
-                cairo_fill(cairo);
-                break;
-            }
-            case Shape::Kind::line:
-                for (const Point& point : shape.points) cairo_line_to(cairo, point.x, point.y);
-                setSource(cairo, shape.stroke);
-                cairo_set_line_width(cairo, shape.lineWidth);
-                cairo_stroke(cairo);
-                break;
-            case Shape::Kind::mark:
-                cairo_arc(cairo, shape.points[0].x, shape.points[0].y, shape.radius, 0, 2 * std::numbers::pi);
-                setSource(cairo, shape.fill);
-                cairo_fill_preserve(cairo);
-                setSource(cairo, shape.stroke);
-                cairo_set_line_width(cairo, shape.lineWidth);
-                cairo_stroke(cairo);
-                break;
-            case Shape::Kind::text:
-                drawText(cairo, shape);
-                break;
+        case Shape::Kind::area: {
+            const Point& a = shape.points[0];
+            const Point& b = shape.points[1];
+            cairo_rectangle(cairo, std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+            setSource(cairo, shape.fill);
+            cairo_fill(cairo);
+            break;
+        }
+        case Shape::Kind::line:
+            for (const Point& point : shape.points) cairo_line_to(cairo, point.x, point.y);
+            setSource(cairo, shape.stroke);
+            cairo_set_line_width(cairo, shape.lineWidth);
+            cairo_stroke(cairo);
+            break;
+        case Shape::Kind::mark:
+            cairo_arc(cairo, shape.points[0].x, shape.points[0].y, shape.radius, 0, 2 * std::numbers::pi);
+            setSource(cairo, shape.fill);
+            cairo_fill_preserve(cairo);
+            setSource(cairo, shape.stroke);
+            cairo_set_line_width(cairo, shape.lineWidth);
+            cairo_stroke(cairo);
+            break;
+        case Shape::Kind::text:
+            drawText(cairo, shape);
+            break;
         }
     }
     cairo_restore(cairo);

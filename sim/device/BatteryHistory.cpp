@@ -228,18 +228,18 @@ std::string_view BatteryHistory::stateName(State state) {
 
 std::string_view BatteryHistory::powerSupplyStatus(State state) {
     switch (state) {
-        case State::charging:
-            return "Charging";
-        case State::discharging:
-        case State::empty:
-            return "Discharging";
-        case State::fullyCharged:
-            return "Full";
-        case State::pendingCharge:
-        case State::pendingDischarge:
-            return "Not charging";
-        case State::unknown:
-            break;
+    case State::charging:
+        return "Charging";
+    case State::discharging:
+    case State::empty:
+        return "Discharging";
+    case State::fullyCharged:
+        return "Full";
+    case State::pendingCharge:
+    case State::pendingDischarge:
+        return "Not charging";
+    case State::unknown:
+        break;
     }
     return "Unknown";
 }

@@ -125,21 +125,21 @@ BatteryModel::Segment BatteryModel::segmentAt(double time) const {
     const double startPercent = 100.0 * double(start_.battery.current) / double(start_.battery.maximum);
     const double perSecond = rate_ / secondsPerHour;
     switch (kind_) {
-        case Kind::hold:
-            return {startPercent, 0, infinity, start_.battery.status};
-        case Kind::discharge: {
-            const double empty = start_.time + startPercent / perSecond;
-            if (time >= empty) return {0, 0, infinity, "Discharging"};
-            return {startPercent - perSecond * elapsed, -perSecond, empty, "Discharging"};
-        }
-        case Kind::charge: {
-            if (startPercent >= 100) return {startPercent, 0, infinity, "Full"};
-            const double full = start_.time + (100 - startPercent) / perSecond;
-            if (time >= full) return {100, 0, infinity, "Full"};
-            return {startPercent + perSecond * elapsed, perSecond, full, "Charging"};
-        }
-        case Kind::replay:
-            break;
+    case Kind::hold:
+        return {startPercent, 0, infinity, start_.battery.status};
+    case Kind::discharge: {
+        const double empty = start_.time + startPercent / perSecond;
+        if (time >= empty) return {0, 0, infinity, "Discharging"};
+        return {startPercent - perSecond * elapsed, -perSecond, empty, "Discharging"};
+    }
+    case Kind::charge: {
+        if (startPercent >= 100) return {startPercent, 0, infinity, "Full"};
+        const double full = start_.time + (100 - startPercent) / perSecond;
+        if (time >= full) return {100, 0, infinity, "Full"};
+        return {startPercent + perSecond * elapsed, perSecond, full, "Charging"};
+    }
+    case Kind::replay:
+        break;
     }
     const BatteryHistory::Piece piece = recording_->pieceAt(from_ + elapsed);
     return {piece.percent, piece.slope, start_.time + (piece.end - from_),
@@ -210,16 +210,16 @@ BatteryModel BatteryModel::fromJson(const json& object) {
     if (known == kindNames.end()) refuse("unknown battery model \"" + name + "\"");
     const Kind kind = known->second;
     switch (kind) {
-        case Kind::hold:
-            onlyFields(object, "the model", {"kind", "start"});
-            break;
-        case Kind::discharge:
-        case Kind::charge:
-            onlyFields(object, "the model", {"kind", "start", "rate"});
-            break;
-        case Kind::replay:
-            onlyFields(object, "the model", {"kind", "start", "recording", "from"});
-            break;
+    case Kind::hold:
+        onlyFields(object, "the model", {"kind", "start"});
+        break;
+    case Kind::discharge:
+    case Kind::charge:
+        onlyFields(object, "the model", {"kind", "start", "rate"});
+        break;
+    case Kind::replay:
+        onlyFields(object, "the model", {"kind", "start", "recording", "from"});
+        break;
     }
     const json& start = object.at("start");
     onlyFields(start, "the model's start", {"time", "current", "max", "status"});
@@ -228,14 +228,14 @@ BatteryModel BatteryModel::fromJson(const json& object) {
         number(start, "time"),
         {wholeNumber(start, "current"), wholeNumber(start, "max"), start.at("status").get<std::string>()}};
     switch (kind) {
-        case Kind::hold:
-            return hold(begin);
-        case Kind::discharge:
-            return discharge(begin, number(object, "rate"));
-        case Kind::charge:
-            return charge(begin, number(object, "rate"));
-        case Kind::replay:
-            break;
+    case Kind::hold:
+        return hold(begin);
+    case Kind::discharge:
+        return discharge(begin, number(object, "rate"));
+    case Kind::charge:
+        return charge(begin, number(object, "rate"));
+    case Kind::replay:
+        break;
     }
     const std::string recording = text(object, "recording");
     const double from = number(object, "from");
