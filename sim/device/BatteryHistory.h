@@ -17,10 +17,11 @@
 // line ending in a newline, and keeps a week of lines.
 //
 // Each time the daemon starts it appends a marker, "TIME<TAB>0.000<TAB>unknown",
-// so that a charge from before it is not joined to one after it. UPower never
-// records a charge while the state is unknown, so an "unknown" line carries no
-// charge here: the charge across it is interpolated between the lines around
-// it, and its state holds until the next line.
+// so that its own statistics do not join a charge from before it to one after
+// it. UPower never records a charge while the state is unknown, and a replay
+// needs a charge at every time, so here an "unknown" line carries no charge:
+// the charge across it is interpolated between the lines around it, and its
+// state holds until the next line.
 class BatteryHistory {
 public:
     // What is wrong with a file, naming it and, where a line is at fault, the
