@@ -1,5 +1,8 @@
 // What Quorvel costs its host, each measure beside the raw work it stands for,
-// in one program and one run (scripts/bench.sh runs it pinned to one core):
+// in one program and one run. scripts/bench.sh times the rows with Google
+// Benchmark, pinned to one core; scripts/bench.sh --instructions runs the
+// program under callgrind and counts the instructions of each row's operation
+// (quorvel_bench --instructions FOLDER [ROW...], see Callgrind.h):
 //
 //   layout_pass             a status bar layout pass with the hook, against the
 //                           same pass with the status bar's own layoutSubviews
@@ -18,6 +21,9 @@
 //                           initialisers included, against an empty library
 //
 // Rows that allocate report the heap allocations per operation of both sides.
+//
+// Each side is written once for both measures: it sets up, then hands its
+// operation to a loop, a TimedLoop or a CountedLoop.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -28,21 +34,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "AllocationCounter.h"
 #include "BenchDevice.h"
+#include "Callgrind.h"
+#include "CountedLoop.h"
 #include "QuorvelView.h"
+#include "RowTable.h"
 #include "SettingsSnapshot.h"
 #include "StatusBarHook.h"
 #include "TableReporter.h"
+#include "TimedLoop.h"
 #include "coregraphics/CGContext.h"
 #include "foundation/NSRunLoop.h"
 #include "substrate/substrate.h"
@@ -92,20 +104,6 @@ void loadSettings(const std::string& body) {
     loadSettingsSnapshot();
 }
 
-// Counts the allocations of the timed loop and reports them per operation.
-class AllocationsPerOperation {
-public:
-    explicit AllocationsPerOperation(benchmark::State& state) : state_(state) {}
-    ~AllocationsPerOperation() {
-        const double count = static_cast<double>(AllocationCounter::count() - start_);
-        state_.counters["allocs"] = benchmark::Counter(count, benchmark::Counter::kAvgIterations);
-    }
-
-private:
-    benchmark::State& state_;
-    std::uint64_t start_ = AllocationCounter::count();
-};
-
 // ---- layout passes ----------------------------------------------------------
 
 std::shared_ptr<UIStatusBar> makeStatusBar() {
@@ -119,13 +117,13 @@ void layoutPass(UIView& view) {
     view.layoutIfNeeded();
 }
 
-void layoutPassQuorvel(benchmark::State& state, const std::string& settings) {
+template <class Loop>
+void layoutPassQuorvel(Loop& loop, const std::string& settings) {
     loadSettings(settings);
     auto statusBar = makeStatusBar();
     layoutPass(*statusBar);  // makes the bar: what follows is the steady state
-    if (!statusBar->viewWithTag(quorvelBarTag)) state.SkipWithError("the hook made no bar");
-    AllocationsPerOperation allocations(state);
-    for (auto _ : state) layoutPass(*statusBar);
+    if (!statusBar->viewWithTag(quorvelBarTag)) loop.fail("the hook made no bar");
+    loop.run([&] { layoutPass(*statusBar); });
 }
 
 // The status bar's own layoutSubviews stands in the method table while the
@@ -145,12 +143,12 @@ private:
     IMP hook_ = nullptr;
 };
 
-void layoutPassRaw(benchmark::State& state) {
+template <class Loop>
+void layoutPassRaw(Loop& loop) {
     Unhooked unhooked;
     auto statusBar = makeStatusBar();
     layoutPass(*statusBar);
-    AllocationsPerOperation allocations(state);
-    for (auto _ : state) layoutPass(*statusBar);
+    loop.run([&] { layoutPass(*statusBar); });
 }
 
 // ---- drawing ----------------------------------------------------------------
@@ -239,27 +237,27 @@ void drawBar(QuorvelView& bar, const Canvas& canvas) {
     UIGraphicsPopContext();
 }
 
-void drawQuorvel(benchmark::State& state, const std::string& settings, double level, const RawPainting& raw) {
+template <class Loop>
+void drawQuorvel(Loop& loop, const std::string& settings, double level, const RawPainting& raw) {
     loadSettings(settings);
     auto bar = makeBar(level);
     {
         Canvas drawn, painted;
         drawBar(*bar, drawn);
         paintRaw(painted.cairo(), raw, level);
-        if (!drawn.samePixels(painted)) state.SetLabel("pixels differ from the raw painting");
+        if (!drawn.samePixels(painted)) loop.note("pixels differ from the raw painting");
     }
     Canvas canvas;
     UIGraphicsPushContext(canvas.context());
     const CGRect bounds = bar->bounds();
-    AllocationsPerOperation allocations(state);
-    for (auto _ : state) objc_msgSend<void, CGRect>(bar.get(), "drawRect:", bounds);
+    loop.run([&] { objc_msgSend<void, CGRect>(bar.get(), "drawRect:", bounds); });
     UIGraphicsPopContext();
 }
 
-void drawRaw(benchmark::State& state, double level, const RawPainting& raw) {
+template <class Loop>
+void drawRaw(Loop& loop, double level, const RawPainting& raw) {
     Canvas canvas;
-    AllocationsPerOperation allocations(state);
-    for (auto _ : state) paintRaw(canvas.cairo(), raw, level);
+    loop.run([&] { paintRaw(canvas.cairo(), raw, level); });
 }
 
 constexpr Rgba green{0, 1, 0, 1}, red{1, 0, 0, 1}, blue{0, 0, 1, 1}, orange{1, 0.5, 0, 1};
@@ -269,19 +267,19 @@ constexpr double worstLevel = 0.01;
 
 // ---- settings load ----------------------------------------------------------
 
-void loadQuorvel(benchmark::State& state, bool binary) {
+template <class Loop>
+void loadQuorvel(Loop& loop, bool binary) {
     const std::string body = everyKindOfKey();
     binary ? device->writeBinarySettings(body) : device->writeSettings(body);
-    AllocationsPerOperation allocations(state);
-    for (auto _ : state) loadSettingsSnapshot();
+    loop.run([] { loadSettingsSnapshot(); });
 }
 
-void loadRaw(benchmark::State& state, bool binary) {
+template <class Loop>
+void loadRaw(Loop& loop, bool binary) {
     const std::string body = everyKindOfKey();
     binary ? device->writeBinarySettings(body) : device->writeSettings(body);
     const std::string file = device->settingsFile().string();
-    AllocationsPerOperation allocations(state);
-    for (auto _ : state) {
+    loop.run([&] {
         const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat status;
         fstat(fd, &status);
@@ -292,15 +290,15 @@ void loadRaw(benchmark::State& state, bool binary) {
         plist_from_memory(bytes.data(), static_cast<uint32_t>(length), &root);
         benchmark::DoNotOptimize(root);
         plist_free(root);
-    }
+    });
 }
 
 // ---- battery sample ---------------------------------------------------------
 
-void batteryQuorvel(benchmark::State& state) {
+template <class Loop>
+void batteryQuorvel(Loop& loop) {
     auto bar = makeBar(level);
-    AllocationsPerOperation allocations(state);
-    for (auto _ : state) benchmark::DoNotOptimize(bar->batteryLevel());
+    loop.run([&] { benchmark::DoNotOptimize(bar->batteryLevel()); });
 }
 
 // An attribute's first line; empty when the file cannot be read.
@@ -340,45 +338,70 @@ double rawBatteryLevel(const std::string& folder) {
     return level;
 }
 
-void batteryRaw(benchmark::State& state) {
+template <class Loop>
+void batteryRaw(Loop& loop) {
     const std::string folder = device->path("/sys/class/power_supply").string() + "/";
-    AllocationsPerOperation allocations(state);
-    for (auto _ : state) benchmark::DoNotOptimize(rawBatteryLevel(folder));
+    loop.run([&] { benchmark::DoNotOptimize(rawBatteryLevel(folder)); });
 }
 
 // ---- start-up ---------------------------------------------------------------
 
-// Starts a fresh host process per iteration; only its dlopen of the library is timed.
-void startup(benchmark::State& state, const char* library) {
-    loadSettings(layoutKeys + gradientSettings);
+// A host process that opens `library` as the substrate loader does, on the
+// bench device with the settings of a configured bar.
+struct StartupRun {
+    pid_t pid;
+    double nanoseconds;  // the CPU time of the dlopen, as the host measured it
+};
+
+std::optional<StartupRun> runStartupHost(const char* library) {
     const std::string rootVariable = "DEVICE_ROOT=" + device->root().string();
     std::vector<char*> environment{const_cast<char*>(rootVariable.c_str()), nullptr};
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    char* argv[] = {const_cast<char*>(QUORVEL_STARTUP_HOST), const_cast<char*>(library), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, QUORVEL_STARTUP_HOST, &actions, nullptr, argv, environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[64];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+    close(pipeEnds[0]);
+    int status = 0;
+    if (spawned == 0) waitpid(pid, &status, 0);
+    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.empty()) return std::nullopt;
+    return StartupRun{pid, std::strtod(output.c_str(), nullptr)};
+}
+
+// Starts a fresh host process per iteration; only its dlopen of the library is timed.
+void startupTimed(benchmark::State& state, const char* library) {
+    loadSettings(layoutKeys + gradientSettings);
     for (auto _ : state) {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) {
-            state.SkipWithError("no pipe");
-            break;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        char* argv[] = {const_cast<char*>(QUORVEL_STARTUP_HOST), const_cast<char*>(library), nullptr};
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, QUORVEL_STARTUP_HOST, &actions, nullptr, argv, environment.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeEnds[1]);
-        std::string output;
-        char buffer[64];
-        for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
-        close(pipeEnds[0]);
-        int status = 0;
-        if (spawned == 0) waitpid(pid, &status, 0);
-        if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.empty()) {
+        const std::optional<StartupRun> run = runStartupHost(library);
+        if (!run) {
             state.SkipWithError("the start-up host failed");
             break;
         }
-        state.SetIterationTime(std::strtod(output.c_str(), nullptr) / 1e9);
+        state.SetIterationTime(run->nanoseconds / 1e9);
+    }
+}
+
+// A few host processes, each counting the instructions of its dlopen itself
+// (callgrind follows it into the child): loading is the same work every time.
+void startupCounted(CountedLoop& loop, const char* library) {
+    constexpr int hosts = 3;
+    loadSettings(layoutKeys + gradientSettings);
+    for (int i = 0; i < hosts; ++i) {
+        const std::optional<StartupRun> run = runStartupHost(library);
+        if (!run) {
+            loop.fail("the start-up host failed");
+            return;
+        }
+        loop.addChildOperation(run->pid, "dlopen");
     }
 }
 
@@ -389,57 +412,132 @@ const std::vector<std::string> rows = {"layout_pass",         "layout_pass_keys_
                                        "settings_load_xml",   "settings_load_binary",  "battery_sample",
                                        "tweak_startup"};
 
-void registerRow(const std::string& row, std::function<void(benchmark::State&)> quorvel,
-                 std::function<void(benchmark::State&)> raw) {
-    benchmark::RegisterBenchmark((row + "/quorvel").c_str(), quorvel);
-    benchmark::RegisterBenchmark((row + "/raw").c_str(), raw);
+// The sides as the instruction count runs them, in the table's order.
+struct CountedSide {
+    std::string name;  // "ROW/quorvel", "ROW/raw"
+    std::function<void(CountedLoop&)> run;
+};
+std::vector<CountedSide> countedSides;
+
+// A side, written once for both loops (a generic lambda), registered as a
+// benchmark and as a counted side.
+template <class Side>
+void registerSide(const std::string& name, Side side) {
+    benchmark::RegisterBenchmark(name.c_str(), [side](benchmark::State& state) {
+        TimedLoop loop(state);
+        side(loop);
+    });
+    countedSides.push_back({name, side});
+}
+
+template <class Quorvel, class Raw>
+void registerRow(const std::string& row, Quorvel quorvel, Raw raw) {
+    registerSide(row + "/quorvel", quorvel);
+    registerSide(row + "/raw", raw);
 }
 
 void registerRows() {
-    registerRow("layout_pass", [](auto& state) { layoutPassQuorvel(state, layoutKeys); }, layoutPassRaw);
-    registerRow("layout_pass_keys_last", [](auto& state) { layoutPassQuorvel(state, percentageKeys() + layoutKeys); },
-                layoutPassRaw);
+    registerRow("layout_pass", [](auto& loop) { layoutPassQuorvel(loop, layoutKeys); },
+                [](auto& loop) { layoutPassRaw(loop); });
+    registerRow("layout_pass_keys_last", [](auto& loop) { layoutPassQuorvel(loop, percentageKeys() + layoutKeys); },
+                [](auto& loop) { layoutPassRaw(loop); });
 
     const RawPainting gradient{true, green, red}, staticBlue{false, blue, blue}, fallbackOrange{false, orange, orange},
         fallbackRed{false, red, red};
-    registerRow("draw_gradient", [=](auto& state) { drawQuorvel(state, gradientSettings, level, gradient); },
-                [=](auto& state) { drawRaw(state, level, gradient); });
-    registerRow("draw_static", [=](auto& state) { drawQuorvel(state, staticSettings, level, staticBlue); },
-                [=](auto& state) { drawRaw(state, level, staticBlue); });
-    registerRow("draw_fallback", [=](auto& state) { drawQuorvel(state, noColourSettings, level, fallbackOrange); },
-                [=](auto& state) { drawRaw(state, level, fallbackOrange); });
-    registerRow("draw_worst", [=](auto& state) { drawQuorvel(state, noColourSettings, worstLevel, fallbackRed); },
-                [=](auto& state) { drawRaw(state, worstLevel, fallbackRed); });
+    registerRow("draw_gradient", [=](auto& loop) { drawQuorvel(loop, gradientSettings, level, gradient); },
+                [=](auto& loop) { drawRaw(loop, level, gradient); });
+    registerRow("draw_static", [=](auto& loop) { drawQuorvel(loop, staticSettings, level, staticBlue); },
+                [=](auto& loop) { drawRaw(loop, level, staticBlue); });
+    registerRow("draw_fallback", [=](auto& loop) { drawQuorvel(loop, noColourSettings, level, fallbackOrange); },
+                [=](auto& loop) { drawRaw(loop, level, fallbackOrange); });
+    registerRow("draw_worst", [=](auto& loop) { drawQuorvel(loop, noColourSettings, worstLevel, fallbackRed); },
+                [=](auto& loop) { drawRaw(loop, worstLevel, fallbackRed); });
 
-    registerRow("settings_load_xml", [](auto& state) { loadQuorvel(state, false); },
-                [](auto& state) { loadRaw(state, false); });
-    registerRow("settings_load_binary", [](auto& state) { loadQuorvel(state, true); },
-                [](auto& state) { loadRaw(state, true); });
-    registerRow("battery_sample", batteryQuorvel, batteryRaw);
+    registerRow("settings_load_xml", [](auto& loop) { loadQuorvel(loop, false); },
+                [](auto& loop) { loadRaw(loop, false); });
+    registerRow("settings_load_binary", [](auto& loop) { loadQuorvel(loop, true); },
+                [](auto& loop) { loadRaw(loop, true); });
+    registerRow("battery_sample", [](auto& loop) { batteryQuorvel(loop); }, [](auto& loop) { batteryRaw(loop); });
 
     // A fixed number of host processes: each costs milliseconds of wall time
     // beyond the part that is timed.
     constexpr int startups = 60;
-    benchmark::RegisterBenchmark("tweak_startup/quorvel", [](auto& state) { startup(state, QUORVEL_TWEAK_LIBRARY); })
+    benchmark::RegisterBenchmark("tweak_startup/quorvel",
+                                 [](auto& state) { startupTimed(state, QUORVEL_TWEAK_LIBRARY); })
         ->UseManualTime()
         ->Iterations(startups)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("tweak_startup/raw", [](auto& state) { startup(state, EMPTY_TWEAK_LIBRARY); })
+    benchmark::RegisterBenchmark("tweak_startup/raw", [](auto& state) { startupTimed(state, EMPTY_TWEAK_LIBRARY); })
         ->UseManualTime()
         ->Iterations(startups)
         ->Unit(benchmark::kMicrosecond);
+    countedSides.push_back(
+        {"tweak_startup/quorvel", [](CountedLoop& loop) { startupCounted(loop, QUORVEL_TWEAK_LIBRARY); }});
+    countedSides.push_back({"tweak_startup/raw", [](CountedLoop& loop) { startupCounted(loop, EMPTY_TWEAK_LIBRARY); }});
+}
+
+// Counts the instructions of each side under callgrind, of the given rows only
+// when rows are given, and prints the table in instructions per operation.
+// Each side runs in a child process forked from this one, in the state this
+// process is in here, which does not depend on the rows given: nothing is
+// allocated for them, so the heap lies alike for every side of every run.
+int countInstructions(const std::filesystem::path& folder, std::span<char* const> selected) {
+    if (!Callgrind::running()) {
+        std::cerr << "quorvel_bench: --instructions counts under callgrind: run scripts/bench.sh --instructions\n";
+        return 2;
+    }
+    for (const char* row : selected)
+        if (std::find(rows.begin(), rows.end(), row) == rows.end()) {
+            std::cerr << "quorvel_bench: no row " << row << "\n";
+            return 2;
+        }
+    auto isSelected = [selected](std::string_view row) {
+        return selected.empty() ||
+               std::any_of(selected.begin(), selected.end(), [row](const char* name) { return row == name; });
+    };
+    Callgrind callgrind(folder);
+    RowTable table(rows, RowTable::Unit::instructions);
+    std::vector<std::string> errors, notes;
+    for (const CountedSide& side : countedSides) {
+        if (!isSelected(std::string_view(side.name).substr(0, side.name.find('/')))) continue;
+        const CountedLoop::Tally tally = CountedLoop::countInChild(side.name, callgrind, side.run);
+        if (const auto measure = tally.measure()) table.set(side.name, *measure);
+        if (tally.error) errors.push_back(side.name + ": " + *tally.error);
+        if (tally.note) notes.push_back(side.name + ": " + *tally.note);
+    }
+    std::cout << "instructions per operation (" << CountedLoop::countedOperations
+              << " operations after a warm-up; tweak_startup: one dlopen)\n";
+    table.print(std::cout, isSelected);
+    for (const std::string& line : notes) std::cout << line << "\n";
+    for (const std::string& line : errors) std::cout << line << "\n";
+    return errors.empty() ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const bool instructions = argc >= 2 && std::strcmp(argv[1], "--instructions") == 0;
+    if (instructions && argc < 3) {
+        std::cerr << "usage: quorvel_bench --instructions FOLDER [ROW...]\n";
+        return 2;
+    }
+    if (!instructions) {
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    }
     BenchDevice benchDevice;
     device = &benchDevice;
     // Bars schedule their sampling timers; a virtual clock never fires them.
     NSRunLoop::mainRunLoop().useVirtualClock();
     registerRows();
+    if (instructions) {
+        try {
+            return countInstructions(argv[2], std::span<char* const>(argv + 3, argv + argc));
+        } catch (const std::exception& error) {
+            std::cerr << "quorvel_bench: " << error.what() << "\n";
+            return 1;
+        }
+    }
     TableReporter reporter(rows, std::cout);
     reporter.SetOutputStream(&std::cerr);
     reporter.SetErrorStream(&std::cerr);

@@ -3,12 +3,15 @@
 // substrate loader does (its load-time initialisers run inside dlopen) and
 // prints the CPU time that took, in nanoseconds: mapping, relocation and the
 // initialisers, page faults included, but not the time spent waiting for the
-// core on a busy machine.
+// core on a busy machine. Under callgrind (scripts/bench.sh --instructions,
+// which follows the bench into this process) it also counts the instructions
+// of the dlopen alone, in a dump named "dlopen".
 //
 //   quorvel_startup_host LIBRARY      (the device folder in $DEVICE_ROOT)
 
 #include <dlfcn.h>
 #include <time.h>
+#include <valgrind/callgrind.h>
 
 #include <cstdio>
 
@@ -38,8 +41,11 @@ int main(int argc, char** argv) {
     [[maybe_unused]] auto powerSources = &IOPSCopyPowerSourcesInfo;
 
     const long long start = nanoseconds();
+    CALLGRIND_TOGGLE_COLLECT;
     void* library = dlopen(argv[1], RTLD_NOW | RTLD_GLOBAL);
+    CALLGRIND_TOGGLE_COLLECT;
     const long long elapsed = nanoseconds() - start;
+    CALLGRIND_DUMP_STATS_AT("dlopen");
     if (!library) {
         std::fprintf(stderr, "quorvel_startup_host: %s\n", dlerror());
         return 1;

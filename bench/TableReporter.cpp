@@ -1,7 +1,5 @@
 #include "TableReporter.h"
 
-#include <cstdio>
-
 namespace {
 
 double toNanoseconds(double value, benchmark::TimeUnit unit) {
@@ -14,28 +12,13 @@ double toNanoseconds(double value, benchmark::TimeUnit unit) {
     return value;
 }
 
-std::string formatTime(double nanoseconds) {
-    char text[32];
-    if (nanoseconds >= 1e6)
-        std::snprintf(text, sizeof text, "%.3f ms", nanoseconds / 1e6);
-    else if (nanoseconds >= 1e4)
-        std::snprintf(text, sizeof text, "%.2f us", nanoseconds / 1e3);
-    else
-        std::snprintf(text, sizeof text, "%.1f ns", nanoseconds);
-    return text;
-}
-
-std::string formatAllocations(double allocations) {
-    if (allocations < 0) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", allocations);
-    return text;
-}
-
 }  // namespace
 
-TableReporter::TableReporter(std::vector<std::string> rows, std::ostream& table)
-    : ConsoleReporter(OO_Tabular), rows_(std::move(rows)), table_(table) {}
+TableReporter::TableReporter(std::vector<std::string> rows, std::ostream& table, std::string measured,
+                             std::string against)
+    : ConsoleReporter(OO_Tabular),
+      rows_(std::move(rows), RowTable::Unit::nanoseconds, std::move(measured), std::move(against)),
+      table_(table) {}
 
 void TableReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
@@ -47,34 +30,15 @@ void TableReporter::ReportRuns(const std::vector<Run>& runs) {
         // bench waited for the core. A row that times itself (manual time)
         // reports the CPU time of the work it timed.
         const bool manual = run.run_name.time_type == "manual_time";
-        Measure measure{toNanoseconds(manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime(), run.time_unit)};
+        RowTable::Measure measure{
+            toNanoseconds(manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime(), run.time_unit)};
         if (auto counter = run.counters.find("allocs"); counter != run.counters.end())
             measure.allocations = counter->second.value;
-        measures_[run.run_name.function_name] = measure;
+        rows_.set(run.run_name.function_name, measure);
     }
 }
 
 void TableReporter::Finalize() {
     ConsoleReporter::Finalize();
-    char line[160];
-    std::snprintf(line, sizeof line, "%-24s %12s %12s %8s %16s\n", "row", "quorvel", "raw", "ratio",
-                  "allocs/op q / raw");
-    table_ << line;
-    for (const std::string& row : rows_) {
-        auto quorvel = measures_.find(row + "/quorvel"), raw = measures_.find(row + "/raw");
-        if (quorvel == measures_.end() || raw == measures_.end()) {
-            std::snprintf(line, sizeof line, "%-24s %12s\n", row.c_str(), "not measured");
-            table_ << line;
-            continue;
-        }
-        const Measure& q = quorvel->second;
-        const Measure& r = raw->second;
-        const std::string allocations = q.allocations < 0 && r.allocations < 0
-                                            ? "-"
-                                            : formatAllocations(q.allocations) + " / " + formatAllocations(r.allocations);
-        std::snprintf(line, sizeof line, "%-24s %12s %12s %7.2fx %16s\n", row.c_str(), formatTime(q.nanoseconds).c_str(),
-                      formatTime(r.nanoseconds).c_str(), q.nanoseconds / r.nanoseconds, allocations.c_str());
-        table_ << line;
-    }
-    table_.flush();
+    rows_.print(table_);
 }

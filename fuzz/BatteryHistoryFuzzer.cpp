@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "BatteryHistory.h"
+#include "BatteryModel.h"
 #include "Device.h"
-#include "device/BatteryHistory.h"
-#include "device/BatteryModel.h"
 
 namespace {
 

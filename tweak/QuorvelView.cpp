@@ -25,9 +25,9 @@ template <class T>
 using CFHolder = std::unique_ptr<std::remove_pointer_t<T>, CFReleaser>;
 
 // The capacity under the key; 0 when it is missing or not a number.
-int32_t capacity(CFDictionaryRef description, const char* key) {
+int32_t capacity(CFDictionaryRef description, CFStringRef key) {
     int32_t value = 0;
-    CFTypeRef number = CFDictionaryGetValue(description, CFStringMakeConstantString(key));
+    CFTypeRef number = CFDictionaryGetValue(description, key);
     if (CFGetTypeID(number) == CFNumberGetTypeID())
         CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberSInt32Type, &value);
     return value;
@@ -63,8 +63,11 @@ double QuorvelView::batteryLevel() {
         NSLog("Error in IOPSGetPowerSourceDescription");
         return failedReading;
     }
-    const int32_t current = capacity(description, kIOPSCurrentCapacityKey);
-    const int32_t maximum = capacity(description, kIOPSMaxCapacityKey);
+    // Made once, as the phone's constant strings are.
+    static const CFStringRef currentKey = CFStringMakeConstantString(kIOPSCurrentCapacityKey);
+    static const CFStringRef maximumKey = CFStringMakeConstantString(kIOPSMaxCapacityKey);
+    const int32_t current = capacity(description, currentKey);
+    const int32_t maximum = capacity(description, maximumKey);
     // Without a maximum the fraction would be infinite or not a number, and a
     // not-a-number reading could never be replaced.
     if (maximum == 0) return failedReading;

@@ -46,7 +46,7 @@ RGB hsbToRGB(double hue, double saturation, double brightness) {
     }
 }
 
-CGFloat limited(CGFloat value) { return std::clamp(value, 0.0, 1.0); }
+CGFloat limited(CGFloat value) { return std::clamp<CGFloat>(value, 0, 1); }
 
 }  // namespace
 
@@ -69,39 +69,58 @@ void ColorWheelView::setColor(std::shared_ptr<UIColor> color) {
     CGFloat r, g, bl, h, s, b, a;
     if (!color || !color->getRed(&r, &g, &bl, &a) || !color->getHue(&h, &s, &b, nullptr)) return;
     if (!std::isfinite(r) || !std::isfinite(g) || !std::isfinite(bl) || !std::isfinite(a)) return;
+    const Selection before = selection();
     hue_ = h - std::floor(h);
     saturation_ = limited(s);
     brightness_ = limited(b);
     opacity_ = limited(a);
-    changed();
+    changed(before);
     givenColor_ = std::move(color);
 }
 
 void ColorWheelView::setHue(CGFloat hue, CGFloat saturation) {
     if (!std::isfinite(hue) || std::isnan(saturation)) return;
+    const Selection before = selection();
     hue_ = hue - std::floor(hue);
     saturation_ = limited(saturation);
-    changed();
+    changed(before);
 }
 
 void ColorWheelView::setBrightness(CGFloat brightness) {
     if (std::isnan(brightness)) return;
+    const Selection before = selection();
     brightness_ = limited(brightness);
-    changed();
+    changed(before);
 }
 
 void ColorWheelView::setOpacity(CGFloat opacity) {
     if (std::isnan(opacity)) return;
+    const Selection before = selection();
     opacity_ = limited(opacity);
-    changed();
+    changed(before);
 }
 
-void ColorWheelView::changed() {
+void ColorWheelView::changed(const Selection& before) {
     givenColor_.reset();
-    setNeedsDisplay();
+    // The wheel shows the brightness in every pixel, hue and saturation only in
+    // the marker, and the opacity nowhere.
+    if (brightness_ != before.brightness) {
+        setNeedsDisplay();
+    } else if (hue_ != before.hue || saturation_ != before.saturation) {
+        setNeedsDisplayInRect(markerRect(before.hue, before.saturation));
+        setNeedsDisplayInRect(markerRect(hue_, saturation_));
+    }
     std::erase_if(dependents_, [](const auto& view) { return view.expired(); });
     for (const auto& view : dependents_)
         if (auto shown = view.lock()) shown->setNeedsDisplay();
+}
+
+CGRect ColorWheelView::markerRect(CGFloat hue, CGFloat saturation) const {
+    // The marker's rings reach markerRadius() from its centre; one point more
+    // holds their smoothed edges.
+    const CGPoint at = pointForHue(hue, saturation);
+    const CGFloat reach = markerRadius() + 1;
+    return CGRectMake(at.x - reach, at.y - reach, 2 * reach, 2 * reach);
 }
 
 void ColorWheelView::addDependentView(UIView* view) {
@@ -116,7 +135,7 @@ CGPoint ColorWheelView::wheelCenter() const {
 
 CGFloat ColorWheelView::markerRadius() const { return std::clamp(bounds().size.width * 0.04, 3.0, 12.0); }
 
-CGFloat ColorWheelView::wheelRadius() const { return std::max(0.0, bounds().size.width / 2 - markerRadius()); }
+CGFloat ColorWheelView::wheelRadius() const { return std::max<CGFloat>(0, bounds().size.width / 2 - markerRadius()); }
 
 CGPoint ColorWheelView::pointForHue(CGFloat hue, CGFloat saturation) const {
     const CGPoint c = wheelCenter();
@@ -167,15 +186,33 @@ void ColorWheelView::drawRect(CGRect rect) {
     pixelsPerPoint = std::abs(pixelsPerPoint);
     const int side = static_cast<int>(std::clamp(std::ceil(size.width * pixelsPerPoint), 1.0, double(maximumWheelPixels)));
     const double pointsPerPixel = size.width / side;
-    cairo_surface_t* wheel = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
-    if (cairo_surface_status(wheel) == CAIRO_STATUS_SUCCESS) {
+    // Where the wheel's pixels are the context's, only those under `rect` (the
+    // part of the view being drawn) are computed, with two more all round:
+    // Cairo smooths the circle's edge a little differently where the wheel's
+    // image ends. A wheel scaled to the context is computed whole, as its
+    // smoothing would differ at the part's edges.
+    int left = 0, top = 0, width = side, height = side;
+    if (side == size.width * pixelsPerPoint) {
+        auto first = [&](double points) {
+            return std::clamp(std::floor(points / pointsPerPixel) - 2, 0.0, double(side));
+        };
+        auto end = [&](double points) { return std::clamp(std::ceil(points / pointsPerPixel) + 2, 0.0, double(side)); };
+        left = static_cast<int>(first(rect.origin.x));
+        top = static_cast<int>(first(rect.origin.y));
+        width = static_cast<int>(end(rect.origin.x + rect.size.width)) - left;
+        height = static_cast<int>(end(rect.origin.y + rect.size.height)) - top;
+    }
+    cairo_surface_t* wheel =
+        width > 0 && height > 0 ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height) : nullptr;
+    if (wheel && cairo_surface_status(wheel) == CAIRO_STATUS_SUCCESS) {
         unsigned char* data = cairo_image_surface_get_data(wheel);
         const int stride = cairo_image_surface_get_stride(wheel);
-        for (int y = 0; y < side; ++y) {
+        for (int y = 0; y < height; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
-            for (int x = 0; x < side; ++x) {
+            for (int x = 0; x < width; ++x) {
                 CGFloat h, s;
-                hueAndSaturationAtPoint(CGPointMake((x + 0.5) * pointsPerPixel, (y + 0.5) * pointsPerPixel), &h, &s);
+                hueAndSaturationAtPoint(
+                    CGPointMake((left + x + 0.5) * pointsPerPixel, (top + y + 0.5) * pointsPerPixel), &h, &s);
                 const RGB c = hsbToRGB(h, s, brightness_);
                 auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(limited(v) * 255)); };
                 row[x] = 0xff000000u | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
@@ -187,11 +224,11 @@ void ColorWheelView::drawRect(CGRect rect) {
         cairo_arc(cr, c.x, c.y, radius, 0, 2 * M_PI);
         cairo_clip(cr);
         cairo_scale(cr, pointsPerPixel, pointsPerPixel);
-        cairo_set_source_surface(cr, wheel, 0, 0);
+        cairo_set_source_surface(cr, wheel, left, top);
         cairo_paint(cr);
         cairo_restore(cr);
     }
-    cairo_surface_destroy(wheel);
+    if (wheel) cairo_surface_destroy(wheel);
 
     // The marker: a ring around the colour, readable on light and dark hues.
     const CGPoint at = pointForHue(hue_, saturation_);

@@ -19,6 +19,11 @@
 // frame that is not is a programmer error that stops the process with a
 // message, at initWithFrame and at setFrame.
 //
+// Drawing again: a change of hue or saturation asks for the parts where the
+// marker was and is (setNeedsDisplayInRect), a change of brightness for the
+// whole wheel, a change of opacity for nothing of the wheel; every change asks
+// the dependent views to draw again.
+//
 // Touches: the view handles its own and passes none on. A touch-down or drag
 // sets hue and saturation from the point (saturation 1 beyond the rim) and
 // sends ValueChanged when they changed. Setters send no events.
@@ -62,12 +67,20 @@ public:
     // sliders' tracks show it. Held weakly.
     void addDependentView(UIView* view);
 
+    // The wheel, computed only under `rect`, and the marker.
     void drawRect(CGRect rect) override;
     bool beginTrackingWithTouch(UITouch* touch, UIEvent* event) override;
     bool continueTrackingWithTouch(UITouch* touch, UIEvent* event) override;
 
 private:
-    void changed();
+    struct Selection {
+        CGFloat hue, saturation, brightness;
+    };
+    Selection selection() const { return {hue_, saturation_, brightness_}; }
+    // Asks for what a change from `before` alters to be drawn again.
+    void changed(const Selection& before);
+    // Where the marker for a hue and saturation paints.
+    CGRect markerRect(CGFloat hue, CGFloat saturation) const;
     void trackTouch(UITouch* touch);
 
     CGFloat hue_ = 0;

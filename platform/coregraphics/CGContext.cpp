@@ -124,13 +124,11 @@ std::optional<DeviceBox> deviceBox(CGContextRef context, CGRect rect, const cair
     return DeviceBox{left, top, right, bottom};
 }
 
-// Adds the box as a path of one rectangle in the current user space, so that
-// Cairo's own rounding brings its corners exactly onto the box's. The transform
-// keeps rectangles upright (the box was made under such a one, and the context
-// offers no rotation).
-void addBoxPath(cairo_t* cr, const DeviceBox& box) {
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
+// Adds the box as a path of one rectangle in the user space of the current
+// transform `m`, so that Cairo's own rounding brings its corners exactly onto
+// the box's. The transform keeps rectangles upright (the box was made under
+// such a one, and the context offers no rotation).
+void addBoxPath(cairo_t* cr, const DeviceBox& box, const cairo_matrix_t& m) {
     const double left = box.left / 256.0, top = box.top / 256.0;
     // An empty box stays empty: a negative size would turn it inside out.
     const double width = std::max<std::int64_t>(0, box.right - box.left) / 256.0;
@@ -141,7 +139,9 @@ void addBoxPath(cairo_t* cr, const DeviceBox& box) {
 
 // Clips Cairo to the box, in the current user space.
 void clipCairoTo(cairo_t* cr, const DeviceBox& box) {
-    addBoxPath(cr, box);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    addBoxPath(cr, box, m);
     cairo_clip(cr);
 }
 
@@ -198,8 +198,11 @@ void paintColour(CGContextRef context, const RGBA& rgba, Within within) {
 std::optional<std::array<double, 4>> clipPixels(CGContextRef context) {
     if (const auto& box = context->state.clip) {
         if (box->empty()) return std::array<double, 4>{0, 0, 0, 0};
-        return std::array<double, 4>{std::floor(box->left / 256.0), std::floor(box->top / 256.0),
-                                     std::ceil(box->right / 256.0), std::ceil(box->bottom / 256.0)};
+        // Whole pixels are multiples of 256 steps: shifting right by 8 divides
+        // rounding down, the negated shift of the negation rounding up.
+        return std::array<double, 4>{static_cast<double>(box->left >> 8), static_cast<double>(box->top >> 8),
+                                     static_cast<double>(-(-box->right >> 8)),
+                                     static_cast<double>(-(-box->bottom >> 8))};
     }
     cairo_t* cr = context->cr;
     double x1, y1, x2, y2;
@@ -474,7 +477,7 @@ void CGContextDrawLinearGradient(CGContextRef context, CGGradientRef gradient, C
         // faster.
         const RGBA colour{solid[0], solid[1], solid[2], solid[3]};
         if (keptClip) {
-            addBoxPath(cr, *keptClip);
+            addBoxPath(cr, *keptClip, m);
             paintColour(context, colour, Within::path);
         } else {
             paintColour(context, colour, Within::clip);

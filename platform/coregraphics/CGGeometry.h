@@ -1,7 +1,12 @@
 #pragma once
-// Geometry in points. CGFloat is double, as on 64-bit devices.
+// Geometry in points.
+#include <type_traits>
 
-using CGFloat = double;
+// The platform's coordinate type: float where pointers are 32 bits wide (a
+// 32-bit device), double where they are 64. Frames, colour components and
+// gradient locations are computed in it, so the two kinds of device can show
+// different results for the same input.
+using CGFloat = std::conditional_t<sizeof(void*) == 4, float, double>;
 
 struct CGPoint {
     CGFloat x = 0;

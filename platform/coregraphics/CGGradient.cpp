@@ -117,7 +117,7 @@ cairo_pattern_t* CGGradientCreateCairoPattern(CGGradientRef gradient, CGPoint st
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
     for (std::size_t i = 0; i < count; ++i) {
         CGColorGetCairoRGBA(gradient->colors[i], rgba);
-        cairo_pattern_add_color_stop_rgba(pattern, std::clamp(gradient->locations[i], 0.0, 1.0), rgba[0], rgba[1],
+        cairo_pattern_add_color_stop_rgba(pattern, std::clamp<CGFloat>(gradient->locations[i], 0, 1), rgba[0], rgba[1],
                                           rgba[2], rgba[3]);
     }
     return pattern;

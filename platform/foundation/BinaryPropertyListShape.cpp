@@ -10,6 +10,9 @@ constexpr std::size_t headerSize = 8;  // "bplist00"
 constexpr std::size_t trailerSize = 32;
 
 uint64_t bigEndian(const unsigned char* bytes, std::size_t size) {
+    // The common width: offsets in a file under 256 bytes, references among
+    // fewer than 256 objects.
+    if (size == 1) return bytes[0];
     uint64_t value = 0;
     for (std::size_t i = 0; i < size; ++i) value = value << 8 | bytes[i];
     return value;

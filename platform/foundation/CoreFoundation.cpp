@@ -2,9 +2,10 @@
 
 #include <cmath>
 #include <limits>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -83,10 +84,15 @@ CFTypeID CFArrayGetTypeID() { return arrayID; }
 CFTypeID CFDictionaryGetTypeID() { return dictionaryID; }
 
 CFStringRef CFStringMakeConstantString(const char* text) {
+    // Looked up by the text as it is, without making a string of it first.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
     static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<CFStringObject>, std::less<>> constants;
+    static std::unordered_map<std::string, std::unique_ptr<CFStringObject>, TextHash, std::equal_to<>> constants;
     std::lock_guard lock(mutex);
-    auto it = constants.find(text);
+    auto it = constants.find(std::string_view(text));
     if (it == constants.end()) {
         auto string = std::make_unique<CFStringObject>(text);
         string->immortal = true;

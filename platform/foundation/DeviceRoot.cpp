@@ -1,9 +1,9 @@
 #include "foundation/DeviceRoot.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -27,25 +27,26 @@ std::filesystem::path DeviceRoot::resolve(std::string_view devicePath) { return 
 
 std::string DeviceRoot::resolveToText(std::string_view devicePath) {
     // Normalise lexically, dropping ".." at the top, so the result stays inside
-    // the root. Split on "/" by hand: the path class's own iteration makes a
-    // path object per part, and every settings read resolves a path.
-    std::vector<std::string_view> parts;
-    parts.reserve(devicePath.size() / 2 + 1);
-    std::string result = explicitRoot() ? explicitRoot()->native() : get().native();
-    result.reserve(result.size() + devicePath.size() + 1);
+    // the root. The parts go onto the root as they come, split on "/" by hand:
+    // the path class's own iteration makes a path object per part, and every
+    // settings read and battery sample resolves a path. ".." takes the last
+    // part off again, back to the "/" before it, but never into the root.
+    const std::filesystem::path fromEnvironment = explicitRoot() ? std::filesystem::path() : get();
+    const std::string& root = explicitRoot() ? explicitRoot()->native() : fromEnvironment.native();
+    const std::size_t rootLength = root.size();
+    std::string result;
+    result.reserve(rootLength + devicePath.size() + 1);
+    result += root;
     while (!devicePath.empty()) {
         const std::size_t slash = devicePath.find('/');
         const std::string_view part = devicePath.substr(0, slash);
         devicePath.remove_prefix(slash == std::string_view::npos ? devicePath.size() : slash + 1);
         if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
+            if (result.size() > rootLength) result.resize(std::max(result.rfind('/'), rootLength));
         } else if (part != "." && !part.empty()) {
-            parts.push_back(part);
+            if (result.empty() || result.back() != '/') result += '/';
+            result += part;
         }
-    }
-    for (std::string_view part : parts) {
-        if (result.empty() || result.back() != '/') result += '/';
-        result += part;
     }
     return result;
 }

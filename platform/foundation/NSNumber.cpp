@@ -29,7 +29,9 @@ bool NSNumber::boolValue() const { return kind_ == Kind::real ? real_ != 0.0 : i
 
 int NSNumber::intValue() const { return kind_ == Kind::real ? saturate<int>(real_) : narrow<int>(integer_); }
 
-long NSNumber::integerValue() const { return kind_ == Kind::real ? saturate<long>(real_) : narrow<long>(integer_); }
+NSInteger NSNumber::integerValue() const {
+    return kind_ == Kind::real ? saturate<NSInteger>(real_) : narrow<NSInteger>(integer_);
+}
 
 long long NSNumber::longLongValue() const { return kind_ == Kind::real ? saturate<long long>(real_) : integer_; }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/NSObjCRuntime.h"
+
 // A number as property lists and the settings hold them: a boolean, an integer or
 // a real. The readers convert between kinds as the platform does; a real converted
 // to an integer drops its fraction toward zero, saturates at the integer's limits
@@ -19,7 +21,7 @@ public:
     Kind kind() const { return kind_; }
     bool boolValue() const;
     int intValue() const;
-    long integerValue() const;
+    NSInteger integerValue() const;
     long long longLongValue() const;
     unsigned unsignedIntValue() const;
     float floatValue() const { return static_cast<float>(real_); }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,10 @@ constexpr int temporaryAttempts = 3;
 
 struct XmlFree {
     void operator()(char* xml) const { plist_to_xml_free(xml); }
+};
+
+struct BinaryFree {
+    void operator()(char* binary) const { plist_to_bin_free(binary); }
 };
 
 // Visits every value under the root, the root included, without recursion:
@@ -127,6 +132,30 @@ plist_t firstEntriesOnly(plist_t node) {
     }
     free(iter);
     return copy;
+}
+
+// Whether a date is not a number. libplist hands a date out in whole seconds
+// only, and an ARM processor turns not-a-number into 0 seconds there (x86 into
+// the lowest integer, which the year check below catches), so its XML writer
+// would give such a date the year 2001. Only a date at 0 seconds is looked at
+// closer: its own value, as the binary encoding holds it (the header, the
+// date's marker, then its seconds as a big-endian double).
+bool notANumberDate(plist_t node) {
+    if (plist_get_node_type(node) != PLIST_DATE) return false;
+    int32_t seconds = 0, microseconds = 0;
+    plist_get_date_val(node, &seconds, &microseconds);
+    if (seconds != 0 || microseconds != 0) return false;
+    char* binary = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node, &binary, &length);
+    const std::unique_ptr<char, BinaryFree> owned(binary);
+    constexpr uint32_t secondsAt = 9;
+    if (!binary || length < secondsAt + 8) return false;
+    uint64_t bits = 0;
+    for (uint32_t i = 0; i < 8; ++i) bits = bits << 8 | static_cast<unsigned char>(binary[secondsAt + i]);
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return std::isnan(value);
 }
 
 // Whether every date of an XML encoding reads back as written. libplist writes
@@ -308,9 +337,13 @@ std::optional<std::string> PropertyListFile::encode(PlistNode root, std::string*
         return std::nullopt;
     };
     if (!root) return fail("there is nothing to write");
-    bool repeatedKeys = false;
-    if (!walk(root.get(), maximumDepth, [&](plist_t node) { repeatedKeys = repeatedKeys || repeatsAKey(node); }))
+    bool repeatedKeys = false, badDate = false;
+    if (!walk(root.get(), maximumDepth, [&](plist_t node) {
+            repeatedKeys = repeatedKeys || repeatsAKey(node);
+            badDate = badDate || notANumberDate(node);
+        }))
         return fail("its values nest deeper than " + std::to_string(maximumDepth) + " levels, which no reader accepts");
+    if (badDate) return fail("it holds a date that is not a number, which its XML form cannot hold");
     // A repeated key is written once, with the value that was read, so the file
     // reads back as it was seen in every encoding.
     const PlistPtr firstEntries(repeatedKeys ? firstEntriesOnly(root.get()) : nullptr);

@@ -25,33 +25,51 @@ const PowerSourcesSnapshot* asSnapshot(CFTypeRef blob) {
     return blob && blob->typeID == snapshotTypeID ? static_cast<const PowerSourcesSnapshot*>(blob) : nullptr;
 }
 
+// The keys and the fixed values of a description, made once: every sample
+// describes every battery.
+struct DescriptionStrings {
+    CFStringRef name = CFSTR(kIOPSNameKey);
+    CFStringRef type = CFSTR(kIOPSTypeKey);
+    CFStringRef internalBattery = CFSTR(kIOPSInternalBatteryType);
+    CFStringRef transportType = CFSTR(kIOPSTransportTypeKey);
+    CFStringRef internal = CFSTR(kIOPSInternalType);
+    CFStringRef isPresent = CFSTR(kIOPSIsPresentKey);
+    CFStringRef currentCapacity = CFSTR(kIOPSCurrentCapacityKey);
+    CFStringRef maxCapacity = CFSTR(kIOPSMaxCapacityKey);
+    CFStringRef isCharging = CFSTR(kIOPSIsChargingKey);
+    CFStringRef powerSourceState = CFSTR(kIOPSPowerSourceStateKey);
+    CFStringRef acPower = CFSTR(kIOPSACPowerValue);
+    CFStringRef batteryPower = CFSTR(kIOPSBatteryPowerValue);
+};
+
 CFDictionaryRef describe(const PowerSupplyBattery& battery) {
+    static const DescriptionStrings strings;
     // At most eight entries, two of them numbers and one a name made here.
     std::array<CFStringRef, 8> keys{};
     std::array<CFTypeRef, 8> values{};
     std::array<CFTypeRef, 3> made{};  // released once the dictionary holds them
     std::size_t count = 0, madeCount = 0;
-    auto add = [&](const char* key, CFTypeRef value) {
-        keys[count] = CFSTR(key);
+    auto add = [&](CFStringRef key, CFTypeRef value) {
+        keys[count] = key;
         values[count++] = value;
     };
-    auto addMade = [&](const char* key, CFTypeRef value) {
+    auto addMade = [&](CFStringRef key, CFTypeRef value) {
         add(key, value);
         made[madeCount++] = value;
     };
     auto number = [](long long value) { return CFNumberCreate(kCFNumberSInt64Type, &value); };
 
-    addMade(kIOPSNameKey, CFStringCreateWithCString(battery.name.c_str()));
-    add(kIOPSTypeKey, CFSTR(kIOPSInternalBatteryType));
-    add(kIOPSTransportTypeKey, CFSTR(kIOPSInternalType));
-    add(kIOPSIsPresentKey, kCFBooleanTrue);
-    if (battery.current) addMade(kIOPSCurrentCapacityKey, number(*battery.current));
-    if (battery.maximum) addMade(kIOPSMaxCapacityKey, number(*battery.maximum));
+    addMade(strings.name, CFStringCreateWithCString(battery.name.c_str()));
+    add(strings.type, strings.internalBattery);
+    add(strings.transportType, strings.internal);
+    add(strings.isPresent, kCFBooleanTrue);
+    if (battery.current) addMade(strings.currentCapacity, number(*battery.current));
+    if (battery.maximum) addMade(strings.maxCapacity, number(*battery.maximum));
     if (battery.status) {
         bool charging = *battery.status == "Charging";
         bool onPower = charging || *battery.status == "Full" || *battery.status == "Not charging";
-        add(kIOPSIsChargingKey, charging ? kCFBooleanTrue : kCFBooleanFalse);
-        add(kIOPSPowerSourceStateKey, CFSTR(onPower ? kIOPSACPowerValue : kIOPSBatteryPowerValue));
+        add(strings.isCharging, charging ? kCFBooleanTrue : kCFBooleanFalse);
+        add(strings.powerSourceState, onPower ? strings.acPower : strings.batteryPower);
     }
     CFDictionaryRef description = CFDictionaryCreate(keys.data(), values.data(), static_cast<CFIndex>(count));
     for (std::size_t i = 0; i < madeCount; ++i) CFRelease(made[i]);
@@ -62,7 +80,7 @@ CFDictionaryRef describe(const PowerSupplyBattery& battery) {
 
 CFTypeRef IOPSCopyPowerSourcesInfo() {
     auto snapshot = new PowerSourcesSnapshot;
-    const auto batteries = PowerSupplyClass::readBatteries(DeviceRoot::resolve("/sys/class/power_supply"));
+    const auto batteries = PowerSupplyClass::readBatteries(DeviceRoot::resolveToText("/sys/class/power_supply"));
     snapshot->sources.reserve(batteries.size());
     for (const auto& battery : batteries)
         snapshot->sources.emplace_back(CFStringCreateWithCString(battery.name.c_str()), describe(battery));

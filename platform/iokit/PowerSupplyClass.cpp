@@ -9,7 +9,6 @@
 #include <array>
 #include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -31,8 +30,11 @@ public:
     // is read.
     std::optional<std::string_view> text(const char* entry, const char* attribute) {
         char path[2 * NAME_MAX + 2];
-        if (std::snprintf(path, sizeof path, "%s/%s", entry, attribute) >= static_cast<int>(sizeof path))
-            return std::nullopt;
+        const std::size_t entryLength = std::strlen(entry), attributeLength = std::strlen(attribute);
+        if (entryLength + 1 + attributeLength >= sizeof path) return std::nullopt;
+        std::memcpy(path, entry, entryLength);
+        path[entryLength] = '/';
+        std::memcpy(path + entryLength + 1, attribute, attributeLength + 1);
         const int fd = openat(folder_, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) return std::nullopt;
         struct stat status {};
@@ -94,7 +96,7 @@ std::optional<PowerSupplyBattery> readBattery(AttributeReader& attributes, const
 
 }  // namespace
 
-std::vector<PowerSupplyBattery> PowerSupplyClass::readBatteries(const std::filesystem::path& folder) {
+std::vector<PowerSupplyBattery> PowerSupplyClass::readBatteries(const std::string& folder) {
     std::vector<PowerSupplyBattery> batteries;
     DIR* dir = opendir(folder.c_str());
     if (!dir) return batteries;

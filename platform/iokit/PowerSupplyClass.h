@@ -1,5 +1,4 @@
 #pragma once
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,5 +22,6 @@ struct PowerSupplyBattery {
 // missing without waiting.
 class PowerSupplyClass {
 public:
-    static std::vector<PowerSupplyBattery> readBatteries(const std::filesystem::path& folder);
+    // The folder as text: a std::filesystem::path converts to it.
+    static std::vector<PowerSupplyBattery> readBatteries(const std::string& folder);
 };

@@ -37,8 +37,11 @@ const char* class_getName(Class cls) { return cls ? cls->name.c_str() : "nil"; }
 Class class_getSuperclass(Class cls) { return cls ? cls->superclass : nullptr; }
 
 Method class_getInstanceMethod(Class cls, SEL sel) {
+    if (!cls) return nullptr;
+    // The tables are keyed by text: the key is made once for the whole chain.
+    const std::string selector(sel);
     for (Class c = cls; c; c = c->superclass) {
-        auto it = c->methods.find(sel);
+        auto it = c->methods.find(selector);
         if (it != c->methods.end()) return &it->second;
     }
     return nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 #include <compare>
 
-using NSInteger = long;
+#include "foundation/NSObjCRuntime.h"
 
 // Where a row lies in a table: its section and its row within the section.
 // A plain value, compared and ordered section first.

@@ -27,5 +27,5 @@ void UIButton::layoutSubviews() {
     const CGSize size = bounds().size;
     if (titleLabel_)
         titleLabel_->setFrame(
-            CGRectMake(titleInsetLeft_, 0, std::max(0.0, size.width - titleInsetLeft_), size.height));
+            CGRectMake(titleInsetLeft_, 0, std::max<CGFloat>(0, size.width - titleInsetLeft_), size.height));
 }

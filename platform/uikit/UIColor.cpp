@@ -36,8 +36,8 @@ std::shared_ptr<UIColor> UIColor::colorWithWhite(CGFloat white, CGFloat alpha) {
 std::shared_ptr<UIColor> UIColor::colorWithHue(CGFloat hue, CGFloat saturation, CGFloat brightness, CGFloat alpha) {
     if (!std::isfinite(hue)) hue = 0;
     hue = hue - std::floor(hue);
-    saturation = std::clamp(saturation, 0.0, 1.0);
-    brightness = std::clamp(brightness, 0.0, 1.0);
+    saturation = std::clamp<CGFloat>(saturation, 0, 1);
+    brightness = std::clamp<CGFloat>(brightness, 0, 1);
     const CGFloat sector = hue * 6.0;
     const int i = static_cast<int>(sector) % 6;
     const CGFloat f = sector - std::floor(sector);

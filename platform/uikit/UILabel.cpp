@@ -62,7 +62,7 @@ void UILabel::drawRect(CGRect rect) {
 
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string("Sans");
-    const double points = std::isnan(fontSize_) ? 17.0 : std::clamp(fontSize_, 1.0, 1000.0);
+    const double points = std::isnan(fontSize_) ? 17.0 : std::clamp<double>(fontSize_, 1, 1000);
     pango_font_description_set_absolute_size(font, points * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
@@ -70,7 +70,7 @@ void UILabel::drawRect(CGRect rect) {
     gchar* valid = g_utf8_make_valid(text_.data(), static_cast<gssize>(text_.size()));
     pango_layout_set_text(layout, valid, -1);
     g_free(valid);
-    pango_layout_set_width(layout, static_cast<int>(std::min(size.width, maximumLayoutWidth) * PANGO_SCALE));
+    pango_layout_set_width(layout, static_cast<int>(std::min<double>(size.width, maximumLayoutWidth) * PANGO_SCALE));
     pango_layout_set_alignment(layout, pangoAlignment(textAlignment_));
     if (numberOfLines_ == 1) {
         pango_layout_set_single_paragraph_mode(layout, true);

@@ -47,7 +47,7 @@ void UINavigationBar::layoutSubviews() {
     const CGFloat backWidth = std::max(0.0, size.width * 0.3);
     if (backButton_) backButton_->setFrame(CGRectMake(backButtonX, 0, backWidth, size.height));
     const CGFloat side = backButtonX + backWidth;
-    if (titleLabel_) titleLabel_->setFrame(CGRectMake(side, 0, std::max(0.0, size.width - 2 * side), size.height));
+    if (titleLabel_) titleLabel_->setFrame(CGRectMake(side, 0, std::max<CGFloat>(0, size.width - 2 * side), size.height));
 }
 
 void UINavigationBar::drawRect(CGRect rect) {

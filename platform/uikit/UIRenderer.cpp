@@ -24,29 +24,45 @@ void displayTree(UIView& view, CGFloat scale) {
     for (const auto& child : children) displayTree(*child, scale);
 }
 
+// The pixels of the image that a view at whole pixels (x, y) paints: its
+// background covers its size at the scale, rounded up, as Cairo fills a
+// rectangle's partly covered edge pixels; its backing store covers its own
+// pixel size.
+UIPixelRect paintedPixels(const UIView& view, double x, double y, CGFloat scale, const UIPixelRect& image) {
+    double width = 0, height = 0;
+    const CGSize size = view.bounds().size;
+    if (view.backgroundColor() && size.width > 0 && size.height > 0) {
+        width = std::ceil(size.width * scale);
+        height = std::ceil(size.height * scale);
+    }
+    if (cairo_surface_t* store = view.backingStore()) {
+        width = std::max(width, double(cairo_image_surface_get_width(store)));
+        height = std::max(height, double(cairo_image_surface_get_height(store)));
+    }
+    if (!(width > 0) || !(height > 0)) return {};
+    // Clipped to the image in floating point: a view can be far larger than an int holds.
+    const double left = std::max(x, double(image.x)), top = std::max(y, double(image.y));
+    const double right = std::min(x + width, double(image.right())), bottom = std::min(y + height, double(image.bottom()));
+    if (!(right > left) || !(bottom > top)) return {};
+    return {int(left), int(top), int(right - left), int(bottom - top)};
+}
+
 // `origin` is the view's top-left corner in image pixels.
-void composite(CGContextRef context, UIView& view, CGPoint origin, CGFloat scale) {
+void addLayers(std::vector<UIRenderer::Layer>& layers, UIView& view, int parent, CGPoint origin, CGFloat scale,
+               const UIPixelRect& image) {
     if (view.isHidden()) return;
     if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return;
-    const CGSize size = view.bounds().size;
+    UIRenderer::Layer layer{&view, parent, 0, 0, {}};
     if (std::abs(origin.x) <= deviceLimit && std::abs(origin.y) <= deviceLimit) {
-        // Whole pixels, as layers are placed: a backing store is then copied
-        // pixel for pixel rather than resampled.
-        const double x = std::round(origin.x), y = std::round(origin.y);
-        if (const auto& background = view.backgroundColor(); background && size.width > 0 && size.height > 0) {
-            CGContextSetFillColorWithColor(context, background->CGColor());
-            CGContextFillRect(context, CGRectMake(x, y, size.width * scale, size.height * scale));
-        }
-        if (cairo_surface_t* store = view.backingStore()) {
-            cairo_t* cr = CGContextGetCairo(context);
-            cairo_set_source_surface(cr, store, x, y);
-            cairo_paint(cr);
-        }
+        layer.x = std::round(origin.x);
+        layer.y = std::round(origin.y);
+        layer.pixels = paintedPixels(view, layer.x, layer.y, scale, image);
     }
-    auto children = view.subviews();
-    for (const auto& child : children) {
+    const int index = static_cast<int>(layers.size());
+    layers.push_back(layer);
+    for (const auto& child : view.subviews()) {
         const CGPoint at = child->frame().origin;
-        composite(context, *child, CGPointMake(origin.x + at.x * scale, origin.y + at.y * scale), scale);
+        addLayers(layers, *child, index, CGPointMake(origin.x + at.x * scale, origin.y + at.y * scale), scale, image);
     }
 }
 
@@ -64,20 +80,41 @@ void UIRenderer::display(UIView& root, CGFloat scale) {
     displayTree(root, scale);
 }
 
-cairo_surface_t* UIRenderer::createImage(UIView& root, CGFloat scale, std::string* error) {
-    if (!std::isfinite(scale) || !(scale > 0)) {
-        fail(error, "cannot render at scale " + describe(scale) + ": the scale must be a finite number above 0");
-        return nullptr;
-    }
+bool UIRenderer::imageSize(const UIView& root, CGFloat scale, int* width, int* height, std::string* error) {
+    if (!std::isfinite(scale) || !(scale > 0))
+        return fail(error, "cannot render at scale " + describe(scale) + ": the scale must be a finite number above 0");
     const CGSize size = root.bounds().size;
-    int width, height;
-    if (!UIView::backingStorePixelSize(size, scale, &width, &height)) {
-        fail(error, "cannot render a view of " + describe(size.width) + " x " + describe(size.height) +
-                        " points at scale " + describe(scale) + ": the image would be empty or larger than " +
-                        std::to_string(UIView::maximumBackingStoreSide) + " pixels a side or " +
-                        std::to_string(UIView::maximumBackingStorePixels) + " pixels in all");
-        return nullptr;
+    if (!UIView::backingStorePixelSize(size, scale, width, height))
+        return fail(error, "cannot render a view of " + describe(size.width) + " x " + describe(size.height) +
+                               " points at scale " + describe(scale) + ": the image would be empty or larger than " +
+                               std::to_string(UIView::maximumBackingStoreSide) + " pixels a side or " +
+                               std::to_string(UIView::maximumBackingStorePixels) + " pixels in all");
+    return true;
+}
+
+std::vector<UIRenderer::Layer> UIRenderer::layers(UIView& root, CGFloat scale, int width, int height) {
+    std::vector<Layer> layers;
+    addLayers(layers, root, -1, CGPointMake(0, 0), scale, {0, 0, width, height});
+    return layers;
+}
+
+void UIRenderer::paintLayer(CGContextRef context, const Layer& layer, CGFloat scale) {
+    const UIView& view = *layer.view;
+    const CGSize size = view.bounds().size;
+    if (const auto& background = view.backgroundColor(); background && size.width > 0 && size.height > 0) {
+        CGContextSetFillColorWithColor(context, background->CGColor());
+        CGContextFillRect(context, CGRectMake(layer.x, layer.y, size.width * scale, size.height * scale));
     }
+    if (cairo_surface_t* store = view.backingStore()) {
+        cairo_t* cr = CGContextGetCairo(context);
+        cairo_set_source_surface(cr, store, layer.x, layer.y);
+        cairo_paint(cr);
+    }
+}
+
+cairo_surface_t* UIRenderer::createImage(UIView& root, CGFloat scale, std::string* error) {
+    int width, height;
+    if (!imageSize(root, scale, &width, &height, error)) return nullptr;
     display(root, scale);
 
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -89,7 +126,8 @@ cairo_surface_t* UIRenderer::createImage(UIView& root, CGFloat scale, std::strin
     cairo_t* cr = cairo_create(image);
     CGContextRef context = CGCairoContextCreate(cr);
     cairo_destroy(cr);
-    composite(context, root, CGPointMake(0, 0), scale);
+    for (const Layer& layer : layers(root, scale, width, height))
+        if (!layer.pixels.isEmpty()) paintLayer(context, layer, scale);
     CGContextRelease(context);
     cairo_surface_flush(image);
     return image;

@@ -53,7 +53,7 @@ void UISegmentedControl::layoutSubviews() {
     const CGSize size = bounds().size;
     const CGFloat width = titles_.empty() ? 0 : size.width / numberOfSegments();
     for (std::size_t i = 0; i < labels_.size(); ++i)
-        labels_[i]->setFrame(CGRectMake(i * width + 4, 0, std::max(0.0, width - 8), size.height));
+        labels_[i]->setFrame(CGRectMake(i * width + 4, 0, std::max<CGFloat>(0, width - 8), size.height));
 }
 
 void UISegmentedControl::setEnabled(bool enabled) {

@@ -35,7 +35,7 @@ void UISlider::setMaximumValue(float maximum) {
 
 CGFloat UISlider::thumbRadius() const {
     const CGSize size = bounds().size;
-    return std::max(0.0, std::min({14.0, size.height / 2, size.width / 4}));
+    return std::max<CGFloat>(0, std::min<CGFloat>({14, size.height / 2, size.width / 4}));
 }
 
 CGFloat UISlider::trackStartX() const { return thumbRadius(); }
@@ -62,7 +62,7 @@ bool UISlider::continueTrackingWithTouch(UITouch* touch, UIEvent* event) {
     return true;
 }
 
-CGFloat UISlider::trackHeight() const { return std::min(4.0, bounds().size.height / 4); }
+CGFloat UISlider::trackHeight() const { return std::min<CGFloat>(4, bounds().size.height / 4); }
 
 void UISlider::drawTrack(cairo_t* cr, CGRect track, CGFloat thumbX) {
     const double start = track.origin.x, end = start + track.size.width;

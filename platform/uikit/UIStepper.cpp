@@ -68,8 +68,8 @@ void UIStepper::setStepValue(double step) {
 
 CGRect UIStepper::outlineRect() const {
     const CGSize size = bounds().size;
-    const CGFloat width = std::clamp(size.width, 0.0, defaultSize.width);
-    const CGFloat height = std::clamp(size.height, 0.0, defaultSize.height);
+    const CGFloat width = std::clamp<CGFloat>(size.width, 0, defaultSize.width);
+    const CGFloat height = std::clamp<CGFloat>(size.height, 0, defaultSize.height);
     return CGRectMake(0, (size.height - height) / 2, width, height);
 }
 

@@ -21,7 +21,7 @@ void UISwitch::setOnTintColor(std::shared_ptr<UIColor> color) {
 CGRect UISwitch::pillRect() const {
     const CGSize size = bounds().size;
     const double aspect = defaultSize.width / defaultSize.height;
-    const double height = std::min(size.height, size.width / aspect);
+    const double height = std::min<double>(size.height, size.width / aspect);
     const double width = height * aspect;
     return CGRectMake((size.width - width) / 2, (size.height - height) / 2, width, height);
 }

@@ -115,7 +115,7 @@ void UITableView::placeContent() {
         for (const auto& title : {section.header, section.footer})
             if (title)
                 title->label->setFrame(CGRectMake(UITableViewCell::margin, top + title->y,
-                                                  std::max(0.0, width - 2 * UITableViewCell::margin), titleHeight));
+                                                  std::max<CGFloat>(0, width - 2 * UITableViewCell::margin), titleHeight));
         for (const Row& row : section.rows)
             if (auto cell = row.cell.lock(); cell && cell->superview() == this) {
                 cell->setFrame(CGRectMake(0, top + row.y, width, row.height));
@@ -230,8 +230,8 @@ void UITableView::touchesMoved(const std::vector<UITouch*>& touches, UIEvent* ev
     // With scrolling off a drag is no scroll, and the lift may still select.
     if (!dragging_ && scrollEnabled_ && std::abs(moved) > dragThreshold) dragging_ = true;
     if (!dragging_) return;
-    const CGFloat maximum = std::max(0.0, contentSize().height - bounds().size.height);
-    setContentOffset(CGPointMake(contentOffset_.x, std::clamp(touchStartOffset_ - moved, 0.0, maximum)));
+    const CGFloat maximum = std::max<CGFloat>(0, contentSize().height - bounds().size.height);
+    setContentOffset(CGPointMake(contentOffset_.x, std::clamp<CGFloat>(touchStartOffset_ - moved, 0, maximum)));
 }
 
 void UITableView::touchesEnded(const std::vector<UITouch*>& touches, UIEvent* event) {

@@ -98,10 +98,10 @@ void UITableViewCell::layoutSubviews() {
     } else if (accessoryType_ != UITableViewCellAccessoryNone) {
         contentWidth = w - margin - accessoryTypeWidth;
     }
-    contentWidth = std::max(0.0, contentWidth);
+    contentWidth = std::max<CGFloat>(0, contentWidth);
     if (contentView_) contentView_->setFrame(CGRectMake(0, 0, contentWidth, h));
 
-    const CGFloat labelWidth = std::max(0.0, contentWidth - 2 * margin);
+    const CGFloat labelWidth = std::max<CGFloat>(0, contentWidth - 2 * margin);
     if (style_ == UITableViewCellStyleSubtitle) {
         if (textLabel_) textLabel_->setFrame(CGRectMake(margin, 0, labelWidth, h * 0.55));
         if (detailTextLabel_) detailTextLabel_->setFrame(CGRectMake(margin, h * 0.5, labelWidth, h * 0.45));

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "coregraphics/CGGeometry.h"
+#include "foundation/NSObjCRuntime.h"
 #include "uikit/UIColor.h"
+#include "uikit/UIPixelRect.h"
 #include "uikit/UIResponder.h"
 
-using NSInteger = long;
-
 // How a view follows a change of its superview's size.
-using UIViewAutoresizing = unsigned long;
+using UIViewAutoresizing = NSUInteger;
 enum : UIViewAutoresizing {
     UIViewAutoresizingNone = 0,
     UIViewAutoresizingFlexibleWidth = 1 << 1,   // takes the change in width
@@ -30,7 +30,7 @@ enum : UIViewAutoresizing {
 class UIView : public UIResponder {
     OBJC_INTERFACE(UIView)
 public:
-    UIView() = default;
+    UIView();
 
     // Two-step creation: alloc(), then an initialiser, which gives the view or null.
     virtual UIView* init() { return initWithFrame(CGRectZero); }
@@ -106,6 +106,12 @@ public:
     // Asks for the view's content to be drawn again before it is next shown.
     void setNeedsDisplay();
     bool needsDisplay() const { return needsDisplay_; }
+    // Asks for the part of the view's content inside `rect` (in the view's
+    // coordinates) to be drawn again before it is next shown; the rest of the
+    // backing store is kept. Parts asked for before the next drawing add up to
+    // their bounding box. A rect that is not finite asks for the whole view;
+    // one that misses the bounds asks for nothing.
+    void setNeedsDisplayInRect(CGRect rect);
     // How often setNeedsDisplay was called on this view.
     unsigned displayRequestCount() const { return displayRequests_; }
     // How often the view was drawn (sent "drawRect:").
@@ -117,7 +123,12 @@ public:
     // store yet, after setNeedsDisplay, or when its size or the scale changed. The
     // store is made afresh, transparent, and the view draws into it through a
     // "drawRect:" message with its bounds, in points (the current context carries
-    // the scale), clipped to the bounds. A view whose size or scale is not finite,
+    // the scale), clipped to the bounds. After setNeedsDisplayInRect alone, only
+    // that part, rounded out to whole pixels of the store, is replaced:
+    // "drawRect:" is sent the part, draws on a clear image as large as the
+    // store, and the part is copied from there, so that its pixels are those of
+    // a drawing of the whole view; a view may draw only what reaches into the
+    // part, as the rest is not kept. A view whose size or scale is not finite,
     // not above zero or too large for the caps below keeps no store and is not
     // drawn.
     void displayIfNeeded(CGFloat scale);
@@ -134,7 +145,31 @@ public:
     // when it is not finite, not above zero or beyond the caps.
     static bool backingStorePixelSize(CGSize size, CGFloat scale, int* width, int* height);
 
+    // What a renderer that keeps its picture (UIIncrementalRenderer) compares
+    // with what it saw at its last render, to find what changed. Frames and
+    // hidden flags it reads as they are; these say what it cannot see itself.
+    //
+    // A number no other view of the process has had.
+    std::uint64_t serialNumber() const { return serialNumber_; }
+    // Rises whenever what the view itself paints changes: its background colour
+    // is set to another, or its backing store is drawn again, whole or in part,
+    // or dropped.
+    std::uint64_t appearanceVersion() const { return appearanceVersion_; }
+    // The pixels of the backing store drawn again since the appearance version
+    // was `version`, added to *pixels: true when every change since then was a
+    // part of the store drawn again and the view still remembers each (the last
+    // few); false when its whole appearance counts as changed.
+    bool backingStoreRedrawsSince(std::uint64_t version, std::vector<UIPixelRect>* pixels) const;
+    // Rises whenever the view takes a new place in the painting order: it is
+    // added to a superview, or moved in front of or behind its siblings.
+    std::uint64_t placementVersion() const { return placementVersion_; }
+
 private:
+    // Draws into the store through a context clipped to the bounds.
+    void drawInto(cairo_t* cr, CGFloat scale, CGRect rect);
+    void drawPart(CGFloat scale);
+    void appearanceChanged();
+
     CGRect frame_ = CGRectZero;
     NSInteger tag_ = 0;
     UIViewAutoresizing autoresizingMask_ = UIViewAutoresizingNone;
@@ -147,8 +182,18 @@ private:
     std::uint64_t pendingLayoutWalk_ = 0;  // the superview's layout walk that has yet to reach this view
     bool needsLayout_ = true;
     bool needsDisplay_ = true;  // a new view is drawn when it is first shown
+    CGRect invalidRect_ = CGRectZero;  // the part to draw again, when not the whole view
     unsigned displayRequests_ = 0;
     unsigned drawCount_ = 0;
+    std::uint64_t serialNumber_;
+    std::uint64_t appearanceVersion_ = 0;
+    std::uint64_t placementVersion_ = 0;
+    struct PartRedrawn {
+        std::uint64_t version;  // the appearance version it made
+        UIPixelRect pixels;
+    };
+    static constexpr std::size_t partsRemembered = 8;
+    std::vector<PartRedrawn> partsRedrawn_;  // since the last change of the whole appearance, oldest first
 
     struct SurfaceDestroyer {
         void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }

@@ -13,13 +13,14 @@
 # with them, the tweak library, the settings bundle and its resources, the live
 # device's page). The tests, benchmarks and fuzzers are left to scripts/test.sh.
 device_targets=(quorvel-sim SpringBoard Preferences killall Quorvel QuorvelSettings QuorvelSettingsResources
-  quorvel_web)
+  quorvel_web quorvel_recordings)
 
 # Measured from a clean clone on 2 cores shared with other builds (load 5 to 9),
 # without ccache: 6 minutes for these targets (118 build steps), 10 more for the
 # rest (89). Much less when little changed or ccache has seen the sources.
 device_build_minutes_on_two_cores=6
 all_build_minutes_on_two_cores=16
+cross_build_minutes_on_two_cores=16
 
 stages_begin() {
   stage_count=$1
@@ -73,4 +74,16 @@ install_device_packages() {
 install_packages() {
   stage "installing packages"
   scripts/setup.sh
+}
+
+# A cross build for one kind of ARM device (armhf, arm64), in build-ARCH.
+install_cross_packages() {
+  stage "installing the cross compiler, the $1 libraries and the emulator"
+  scripts/setup.sh --arch "$1"
+}
+
+build_cross() {
+  stage "building everything for $1, tests included (about $(minutes_here $cross_build_minutes_on_two_cores) minutes on $(nproc) cores the first time)"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
 }

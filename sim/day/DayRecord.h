@@ -1,9 +1,16 @@
 #pragma once
+// Room sim/day: the day's record and its picture: what the battery truly did
+// over device time beside what each process's level bar sampled and showed
+// (DayRecord, this file), and the chart drawn from it as SVG and PNG
+// (DayChart). It uses sim/device (the battery model, the wall clock) and Cairo
+// and Pango; no other room. The live device keeps a record as it runs, and
+// `quorvel-sim day` writes one's chart.
+
 #include <string>
 #include <vector>
 
-#include "device/BatteryModel.h"
-#include "device/WallClock.h"
+#include "BatteryModel.h"
+#include "WallClock.h"
 
 // What a day on the device looked like, over device time (seconds): the
 // battery's true charge, the spans in which it charged, and in each process

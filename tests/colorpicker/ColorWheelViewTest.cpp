@@ -5,6 +5,7 @@
 
 #include "colorpicker/ColorWheelBrightnessSlider.h"
 #include "colorpicker/ColorWheelOpacitySlider.h"
+#include "support/DeviceKind.h"
 #include "uikit/ActionLog.h"
 #include "uikit/RenderedImage.h"
 #include "uikit/UITouchDriver.h"
@@ -75,13 +76,13 @@ TEST(ColorWheelView, StartsOpaqueWhiteAndGivesBackTheColourItWasGiven) {
         SCOPED_TRACE(c.name);
         picker.wheel->setColor(c.color);
         EXPECT_EQ(picker.wheel->color(), c.color) << "the very colour given";
-        EXPECT_NEAR(picker.wheel->hue(), c.hue, 1e-9);
-        EXPECT_NEAR(picker.wheel->saturation(), c.saturation, 1e-9);
-        EXPECT_NEAR(picker.wheel->brightness(), c.brightness, 1e-9);
-        EXPECT_NEAR(picker.wheel->opacity(), c.opacity, 1e-9);
+        EXPECT_NEAR(picker.wheel->hue(), c.hue, inCoordinateType(1e-9));
+        EXPECT_NEAR(picker.wheel->saturation(), c.saturation, inCoordinateType(1e-9));
+        EXPECT_NEAR(picker.wheel->brightness(), c.brightness, inCoordinateType(1e-9));
+        EXPECT_NEAR(picker.wheel->opacity(), c.opacity, inCoordinateType(1e-9));
         // Made again from its parts, the colour is the same.
         picker.wheel->setOpacity(picker.wheel->opacity());
-        expectNear(components(*picker.wheel->color()), components(*c.color), 1e-9);
+        expectNear(components(*picker.wheel->color()), components(*c.color), inCoordinateType(1e-9));
         EXPECT_EQ(picker.brightness->value(), 1) << "sliders stay where they are";
         EXPECT_EQ(picker.opacity->value(), 1);
     }
@@ -106,28 +107,28 @@ TEST(ColorWheelView, ATouchPicksHueAndSaturationFromThePoint) {
         CGFloat hue, saturation;
     } cases[] = {
         {{288, 150}, 0, 1},     {{150, 12}, 0.25, 1},      {{81, 150}, 0.5, 0.5}, {{150, 219}, 0.75, 0.5},
-        {{299, 299}, 0.875, 1}, {{150 + 69, 150 - 69}, 0.125, std::sqrt(2.0) / 2}, {{150, 150}, 0, 0},
+        {{299, 299}, 0.875, 1}, {{150 + 69, 150 - 69}, 0.125, static_cast<CGFloat>(std::sqrt(2.0) / 2)}, {{150, 150}, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "at (" << c.point.x << ", " << c.point.y << ")");
         UITouchDriver::tap(*picker.window, picker.onWheel(c.point));
-        EXPECT_NEAR(picker.wheel->hue(), c.hue, 1e-9);
-        EXPECT_NEAR(picker.wheel->saturation(), c.saturation, 1e-9);
+        EXPECT_NEAR(picker.wheel->hue(), c.hue, inCoordinateType(1e-9));
+        EXPECT_NEAR(picker.wheel->saturation(), c.saturation, inCoordinateType(1e-9));
         // And back, onto the rim for a point beyond it.
         const double dx = c.point.x - 150, dy = c.point.y - 150;
         const double within = std::min(1.0, 138 / std::max(1e-9, std::hypot(dx, dy)));
         const CGPoint back = picker.wheel->pointForHue(c.hue, c.saturation);
-        EXPECT_NEAR(back.x, 150 + dx * within, 1e-9);
-        EXPECT_NEAR(back.y, 150 + dy * within, 1e-9);
+        EXPECT_NEAR(back.x, 150 + dx * within, inCoordinateType(1e-9, 300));
+        EXPECT_NEAR(back.y, 150 + dy * within, inCoordinateType(1e-9, 300));
         expectNear(components(*picker.wheel->color()),
-                   components(*UIColor::colorWithHue(c.hue, c.saturation, 1, 1)), 1e-9);
+                   components(*UIColor::colorWithHue(c.hue, c.saturation, 1, 1)), inCoordinateType(1e-9));
     }
     // A drag follows the finger; brightness and opacity stay.
     picker.wheel->setBrightness(0.5);
     UITouchDriver::touchDown(*picker.window, picker.onWheel(CGPointMake(288, 150)));
     UITouchDriver::touchMove(*picker.window, picker.onWheel(CGPointMake(150, 12)));
     UITouchDriver::touchUp(*picker.window, picker.onWheel(CGPointMake(150, 12)));
-    EXPECT_NEAR(picker.wheel->hue(), 0.25, 1e-9);
+    EXPECT_NEAR(picker.wheel->hue(), 0.25, inCoordinateType(1e-9));
     EXPECT_EQ(picker.wheel->brightness(), 0.5);
     const auto actions = log->actions();
     EXPECT_EQ(std::count(actions.begin(), actions.end(), "valueChanged:"), 9);  // 7 taps, 2 in the drag
@@ -171,12 +172,13 @@ TEST(ColorWheelSlider, SetsTheWheelsBrightnessAndOpacityAsItMoves) {
         UITouchDriver::touchDown(*picker.window, picker.onSlider(*d.slider, d.path.front()));
         for (double value : d.path) UITouchDriver::touchMove(*picker.window, picker.onSlider(*d.slider, value));
         UITouchDriver::touchUp(*picker.window, picker.onSlider(*d.slider, d.path.back()));
-        EXPECT_NEAR(picker.wheel->brightness(), d.brightness, 1e-9);
-        EXPECT_NEAR(picker.wheel->opacity(), d.opacity, 1e-9);
-        EXPECT_NEAR(d.slider->value(), d.slider == picker.brightness.get() ? d.brightness : d.opacity, 1e-9);
+        EXPECT_NEAR(picker.wheel->brightness(), d.brightness, inCoordinateType(1e-9));
+        EXPECT_NEAR(picker.wheel->opacity(), d.opacity, inCoordinateType(1e-9));
+        EXPECT_NEAR(d.slider->value(), d.slider == picker.brightness.get() ? d.brightness : d.opacity,
+                    inCoordinateType(1e-9));
         EXPECT_EQ(picker.wheel->hue(), 0) << "the hue stays";
     }
-    expectNear(components(*picker.wheel->color()), {1, 0, 0, 0}, 1e-9);
+    expectNear(components(*picker.wheel->color()), {1, 0, 0, 0}, inCoordinateType(1e-9));
 
     // A slider attached to a wheel takes the wheel's value; setting its value
     // leaves the wheel alone.
@@ -186,7 +188,7 @@ TEST(ColorWheelSlider, SetsTheWheelsBrightnessAndOpacityAsItMoves) {
     // A slider's value is a float, as every UISlider's.
     EXPECT_NEAR(late->value(), 0.4, 1e-7);
     late->setValue(0.9);
-    EXPECT_NEAR(picker.wheel->brightness(), 0.4, 1e-9);
+    EXPECT_NEAR(picker.wheel->brightness(), 0.4, inCoordinateType(1e-9));
     EXPECT_NEAR(late->value(), 0.9, 1e-7);
 }
 

@@ -192,8 +192,8 @@ Step restore() { return {Step::Kind::restore}; }
 Step clip(double x, double y, double width, double height) {
     return {Step::Kind::clip, CGRectMake(x, y, width, height)};
 }
-Step scale(double sx, double sy) { return {Step::Kind::scale, {}, {sx, sy}}; }
-Step translate(double tx, double ty) { return {Step::Kind::translate, {}, {tx, ty}}; }
+Step scale(double sx, double sy) { return {Step::Kind::scale, {}, CGPointMake(sx, sy)}; }
+Step translate(double tx, double ty) { return {Step::Kind::translate, {}, CGPointMake(tx, ty)}; }
 Step fill(CGRect rect, Colour colour) { return {Step::Kind::fill, rect, {}, colour}; }
 Step gradient(CGPoint start, CGPoint end, Colour first, Colour second) {
     return {Step::Kind::gradient, {}, {}, first, second, start, end};
@@ -287,7 +287,7 @@ DrawingCase barView(const char* name, double scale, double width, double level, 
             scale,
             CGSizeMake(width, 2),
             under,
-            {save(), clip(0, 0, width * level, 2), gradient({width, 1}, {0, 1}, colour, colour), restore()}};
+            {save(), clip(0, 0, width * level, 2), gradient(CGPointMake(width, 1), CGPointMake(0, 1), colour, colour), restore()}};
 }
 
 const CGRect whole = CGRectMake(-10, -10, 1000, 1000);

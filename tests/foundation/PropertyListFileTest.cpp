@@ -6,31 +6,16 @@
 #include <iterator>
 #include <string>
 
-#include "BinaryPlist.h"
 #include "foundation/NSDictionary.h"
 #include "foundation/PropertyListFile.h"
+#include "support/BinaryPlist.h"
+#include "support/PropertyLists.h"
 #include "support/TemporaryDevice.h"
 
 namespace {
 
 const char* const path = "/var/mobile/Library/Preferences/test.plist";
 const std::string nul(1, '\0');
-
-std::string xml(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
-}
-
-std::string binary(const std::string& xmlText) {
-    plist_t root = nullptr;
-    plist_from_xml(xmlText.data(), static_cast<uint32_t>(xmlText.size()), &root);
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &bytes, &length);
-    std::string result(bytes, length);
-    plist_to_bin_free(bytes);
-    plist_free(root);
-    return result;
-}
 
 std::string nested(const char* open, const char* close, int depth) {
     std::string text;
@@ -55,25 +40,28 @@ struct ReadCase {
 };
 
 std::vector<ReadCase> readCases() {
-    const std::string settings = xml("<dict><key>enabled</key><true/><key>barHeight</key><real>2.9</real></dict>");
-    std::string deepBinary = binary(xml(nested("<array>", "</array>", 9000)));
+    const std::string settings = plistXml("<dict><key>enabled</key><true/><key>barHeight</key><real>2.9</real></dict>");
+    std::string deepBinary = binaryPlist(plistXml(nested("<array>", "</array>", 9000)));
     return {
         {"xml", settings, true},
-        {"binary", binary(settings), true},
+        {"binary", binaryPlist(settings), true},
         {"byte_order_mark", "\xEF\xBB\xBF" + settings, true},
         {"empty", "", false},
-        {"array_root", xml("<array><string>a</string></array>"), false},
-        {"string_root", xml("<string>a</string>"), false},
+        {"array_root", plistXml("<array><string>a</string></array>"), false},
+        {"string_root", plistXml("<string>a</string>"), false},
         {"truncated_xml", settings.substr(0, settings.size() / 2), false},
-        {"truncated_binary", binary(settings).substr(0, 20), false},
+        {"truncated_binary", binaryPlist(settings).substr(0, 20), false},
         {"binary_magic_then_garbage", std::string("bplist00\xff\xff\xff\xff\x00\x01", 14), false},
         {"garbage", std::string("\x00\x01\x02\xfe\xff garbage \x7f", 16), false},
-        {"too_large", xml("<dict><key>pad</key><string>" + std::string(70 * 1024, 'x') + "</string></dict>"), false},
-        {"deep_xml_over_the_cap", xml(nested("<array>", "</array>", 30000)), false},
-        {"deep_xml_under_the_cap", xml("<dict><key>a</key>" + nested("<array>", "</array>", 4000) + "</dict>"), false},
+        {"too_large", plistXml("<dict><key>pad</key><string>" + std::string(70 * 1024, 'x') + "</string></dict>"),
+         false},
+        {"deep_xml_over_the_cap", plistXml(nested("<array>", "</array>", 30000)), false},
+        {"deep_xml_under_the_cap", plistXml("<dict><key>a</key>" + nested("<array>", "</array>", 4000) + "</dict>"),
+         false},
         {"deep_binary", deepBinary, false},
-        {"shallow_enough", xml("<dict><key>a</key>" + nested("<array>", "</array>", 200) + "</dict>"), true},
-        {"shallow_enough_binary", binary(xml("<dict><key>a</key>" + nested("<array>", "</array>", 200) + "</dict>")),
+        {"shallow_enough", plistXml("<dict><key>a</key>" + nested("<array>", "</array>", 200) + "</dict>"), true},
+        {"shallow_enough_binary",
+         binaryPlist(plistXml("<dict><key>a</key>" + nested("<array>", "</array>", 200) + "</dict>")),
          true},
         {"binary_shared_references_within_the_limits",
          binary_plist::file({binary_plist::dict({1, 2}, {3, 3}), binary_plist::ascii("enabled"),
@@ -151,7 +139,7 @@ TEST_P(NulTextTest, ReadsAsTheCharactersBeforeTheNul) {
 INSTANTIATE_TEST_SUITE_P(
     Encodings, NulTextTest,
     ::testing::Values(
-        NulCase{"xml_raw_nul", xml("<dict><key>label</key><string>Resp" + nul + "ring</string></dict>")},
+        NulCase{"xml_raw_nul", plistXml("<dict><key>label</key><string>Resp" + nul + "ring</string></dict>")},
         NulCase{"binary_utf16_value",
                 binary_plist::file({binary_plist::dict({1}, {2}), binary_plist::ascii("label"),
                                     binary_plist::utf16("Resp" + nul + "ring")})},
@@ -164,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 // libplist's own copy stops a text at its NUL but keeps the length it had: the
 // text of a copy is read only as far as the copy holds it.
 TEST(PropertyListFileTest, TextsOfCopiesAreReadOnlyAsFarAsTheCopyHoldsThem) {
-    const std::string bytes = xml("<dict><key>label</key><string>Resp" + nul + "ring and more</string></dict>");
+    const std::string bytes = plistXml("<dict><key>label</key><string>Resp" + nul + "ring and more</string></dict>");
     plist_t parsed = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &parsed);
     PlistPtr original(parsed);

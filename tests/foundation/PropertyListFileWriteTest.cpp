@@ -19,10 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "BinaryPlist.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSMutableDictionary.h"
 #include "foundation/PropertyListFile.h"
+#include "support/BinaryPlist.h"
+#include "support/PropertyLists.h"
 #include "support/TemporaryDevice.h"
 
 namespace {
@@ -31,27 +32,11 @@ namespace fs = std::filesystem;
 
 const char* const path = "/var/mobile/Library/Preferences/test.plist";
 
-std::string xml(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
-}
-
 std::string nested(int depth) {
     std::string text;
     for (int i = 0; i < depth; ++i) text += "<array>";
     for (int i = 0; i < depth; ++i) text += "</array>";
     return text;
-}
-
-std::string binary(const std::string& xmlText) {
-    plist_t root = nullptr;
-    plist_from_xml(xmlText.data(), static_cast<uint32_t>(xmlText.size()), &root);
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &bytes, &length);
-    std::string result(bytes, length);
-    plist_to_bin_free(bytes);
-    plist_free(root);
-    return result;
 }
 
 std::vector<std::string> filesIn(const fs::path& folder) {
@@ -63,7 +48,7 @@ std::vector<std::string> filesIn(const fs::path& folder) {
 
 TEST(PropertyListFileTest, AtomicWriteReplacesTheFileWholeAndLeavesNoTemporaryFiles) {
     TemporaryDevice device;
-    device.write(path, xml("<dict><key>old</key><true/></dict>"));
+    device.write(path, plistXml("<dict><key>old</key><true/></dict>"));
     NSDictionary dictionary;
     ASSERT_TRUE(dictionary.writeToFile(path, true));
     EXPECT_NE(device.read(path).find("<dict/>"), std::string::npos);
@@ -125,18 +110,18 @@ INSTANTIATE_TEST_SUITE_P(
         // A binary file of a few hundred bytes with a 254-deep array: its XML,
         // indented per level, is larger than any reader accepts.
         LimitCase{"deep_binary_file_grows_past_the_size_limit_as_xml",
-                  binary(xml("<dict><key>a</key>" + nested(254) + "</dict>")),
+                  binaryPlist(plistXml("<dict><key>a</key>" + nested(254) + "</dict>")),
                   [](NSMutableDictionary& settings) { settings.setObject(NSNumber::numberWithInt(1), "counter"); },
                   false},
         LimitCase{"long_text",
-                  xml("<dict/>"),
+                  plistXml("<dict/>"),
                   [](NSMutableDictionary& settings) { settings.setObject(std::string(70000, 'f'), "fullColor"); },
                   false},
         LimitCase{"too_deep",
-                  xml("<dict/>"),
+                  plistXml("<dict/>"),
                   [](NSMutableDictionary& settings) {
                       plist_t deep = nullptr;
-                      const std::string text = xml(nested(300));
+                      const std::string text = plistXml(nested(300));
                       plist_from_xml(text.data(), static_cast<uint32_t>(text.size()), &deep);
                       plist_dict_set_item(settings.root().get(), "deep", deep);
                   },
@@ -164,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](NSMutableDictionary& settings) { settings.setObject(NSNumber::numberWithInt(1), "counter"); },
                   true},
         LimitCase{"within_the_limits",
-                  xml("<dict><key>a</key>" + nested(100) + "</dict>"),
+                  plistXml("<dict><key>a</key>" + nested(100) + "</dict>"),
                   [](NSMutableDictionary& settings) { settings.setObject(std::string(30000, 'f'), "fullColor"); },
                   true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -199,7 +184,7 @@ class FailedWriteTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailedWriteTest, FailedWriteKeepsTheOldFile) {
     TemporaryDevice device;
-    const std::string old = xml("<dict><key>old</key><true/></dict>");
+    const std::string old = plistXml("<dict><key>old</key><true/></dict>");
     device.write(path, old);
     const fs::path folder = device.path(path).parent_path();
 
@@ -242,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 // live writer holds, and files that only look alike, stay.
 TEST(PropertyListFileTest, TheNextWriteSweepsTemporaryFilesOfDeadWritersOnly) {
     TemporaryDevice device;
-    device.write(path, xml("<dict/>"));
+    device.write(path, plistXml("<dict/>"));
     const std::string leftover = std::string(path) + ".partial-abc123";
     const std::string held = std::string(path) + ".partial-def456";
     const std::string lookalike = std::string(path) + ".partial-copy-of-mine";

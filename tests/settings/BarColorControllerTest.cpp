@@ -128,6 +128,48 @@ TEST_F(BarColorControllerTest, WithoutAColourPickerRowNothingIsStoredAndTheLogSa
     EXPECT_NE(log.lines()[0].find("no colour picker row \"colorPicker\""), std::string::npos) << log.lines()[0];
 }
 
+// The percentage key is the stepper's value without its fraction, formatted
+// from a long: past the 32-bit limits a 32-bit device saturates it there. A
+// list can give the stepper any range, so both sides of the limits are reached.
+TEST_F(BarColorControllerTest, PercentageKeysFollowTheWidthOfLongOnEachKindOfDevice) {
+    struct KeyCase {
+        double value;
+        const char* on64;  // the key on a 64-bit device
+        const char* on32;  // and on a 32-bit one
+    };
+    const KeyCase cases[] = {
+        {42.9, "42", "42"},
+        {-7.5, "-7", "-7"},
+        {2147483647.9, "2147483647", "2147483647"},
+        {2147483648.0, "2147483648", "2147483647"},
+        {-2147483648.5, "-2147483648", "-2147483648"},
+        {-2147483649.0, "-2147483649", "-2147483648"},
+        {4294967298.0, "4294967298", "2147483647"},
+        {1e19, "9223372036854775807", "2147483647"},
+        {-1e19, "-9223372036854775808", "-2147483648"},
+    };
+    writeSettings("<key>enabled</key><true/>");
+    open();
+    UIStepper& stepper = *percent->stepper();
+    stepper.setMaximumValue(1e20);
+    stepper.setMinimumValue(-1e20);
+    const bool narrowLong = sizeof(long) == 4;
+    for (const KeyCase& c : cases) {
+        const std::string key = narrowLong ? c.on32 : c.on64;
+        SCOPED_TRACE(key);
+        writeSettings("<key>enabled</key><true/>");
+        stepper.setValue(c.value);
+        wheel->setColor(add_colorWithRGBAHexString(std::string("ff336699")));
+        send("setColorForPercent");
+        EXPECT_EQ(settings()->objectForKey(key).string(), "ff336699");
+        EXPECT_EQ(settings()->count(), 2u);
+        // Released at the same value, the stepper finds the same key.
+        wheel->setColor(UIColor::whiteColor());
+        stepper.sendActionsForControlEvents(UIControlEventTouchUpInside);
+        EXPECT_EQ(add_RGBAHexString(*wheel->color()), "ff336699");
+    }
+}
+
 TEST_F(BarColorControllerTest, ReleasingTheStepperShowsTheStoredColour) {
     writeSettings("<key>49</key><string>ff0000ff</string><key>51</key><string>#nonsense</string>");
     open();

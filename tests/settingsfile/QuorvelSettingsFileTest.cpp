@@ -8,16 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "foundation/PropertyListFile.h"
+#include "support/PropertyLists.h"
 
 namespace {
 
 namespace keys = QuorvelSettingsFile;
 using keys::BarPosition;
-
-PlistPtr dictionary(const std::string& body) {
-    return PropertyListFile::parse("<plist version=\"1.0\"><dict>" + body + "</dict></plist>");
-}
 
 struct Reading {
     const char* name;
@@ -31,7 +27,7 @@ struct Reading {
 class KeyReadingTest : public ::testing::TestWithParam<Reading> {};
 
 TEST_P(KeyReadingTest, ReadsEachKeyAsItsTypeOrAsAbsent) {
-    PlistPtr settings = dictionary(GetParam().body);
+    PlistPtr settings = plistDictionary(GetParam().body);
     ASSERT_NE(settings, nullptr);
     const PlistNode root(settings.get());
     EXPECT_EQ(keys::enabled.read(root), GetParam().enabled);

@@ -83,8 +83,11 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [[ ${springboard:-0} -gt 0 ]] || fail "no SpringBoard in: $(get /api/state)"
-[[ $(realpath "/proc/$springboard/exe") == "$helpers/SpringBoard" ]] ||
-  fail "the home screen runs $(realpath "/proc/$springboard/exe"), not the installed one"
+program=$(realpath "/proc/$springboard/exe")
+# Under qemu-user (binfmt_misc) the process runs the emulator, with the program
+# as its first argument.
+if [ -n "${QUORVEL_UNDER_EMULATION:-}" ]; then program=$(realpath "$(tr '\0' '\n' <"/proc/$springboard/cmdline" | sed -n 2p)"); fi
+[[ $program == "$helpers/SpringBoard" ]] || fail "the home screen runs $program, not the installed one"
 end_live
 live=""
 echo "the installed prefix works from $prefix"

@@ -9,15 +9,12 @@
 #include <limits>
 #include <string>
 
-#include "../foundation/BinaryPlist.h"
 #include "UIColor+Additions.h"
-#include "foundation/PropertyListFile.h"
+#include "support/BinaryPlist.h"
+#include "support/PropertyLists.h"
+#include "support/SettingsBodies.h"
 
 namespace {
-
-PlistPtr dictionary(const std::string& body) {
-    return PropertyListFile::parse("<plist version=\"1.0\"><dict>" + body + "</dict></plist>");
-}
 
 struct FrameCase {
     const char* name;
@@ -29,7 +26,7 @@ struct FrameCase {
 class BarFrameTest : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(BarFrameTest, LiesOverTheFullWidthAtTheConfiguredHeightAndPosition) {
-    PlistPtr settings = dictionary(GetParam().settings);
+    PlistPtr settings = plistDictionary(GetParam().settings);
     EXPECT_EQ(BarSettings(PlistNode(settings.get())).frameIn(GetParam().statusBarBounds), GetParam().frame);
 }
 
@@ -50,6 +47,44 @@ INSTANTIATE_TEST_SUITE_P(
                   CGRectMake(0, 0, 320, 2)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The frame is computed in the platform's coordinate type: a 32-bit device
+// holds a width or height that float cannot, and each result, in float. The
+// height is read in single precision on both kinds.
+TEST(BarSettingsTest, FramesOnEachKindOfDevice) {
+    struct KindCase {
+        const char* name;
+        std::string settings;
+        double statusBarWidth, statusBarHeight;
+        double on64[4];  // x, y, width, height on a 64-bit device
+        double on32[4];  // and on a 32-bit one
+    };
+    const KindCase cases[] = {
+        {"exact_in_float", "<key>barHeight</key><real>2.5</real><key>vertPos</key><integer>1</integer>", 375.5, 20.5,
+         {0, 9, 375.5, 2.5}, {0, 9, 375.5, 2.5}},
+        {"width_321.3", "", 321.3, 20, {0, 0, 321.3, 2}, {0, 0, 321.29998779296875, 2}},
+        {"tenth_of_a_point_in_the_middle", "<key>barHeight</key><real>0.1</real><key>vertPos</key><integer>1</integer>",
+         320, 20.5, {0, 10.199999999254942, 320, 0.10000000149011612},
+         {0, 10.199999809265137, 320, 0.10000000149011612}},
+        {"3.3_at_the_bottom", "<key>barHeight</key><real>3.3</real><key>vertPos</key><integer>2</integer>", 320, 20,
+         {0, 16.700000047683716, 320, 3.299999952316284}, {0, 16.700000762939453, 320, 3.299999952316284}},
+        {"height_20.3_middle", "<key>vertPos</key><integer>1</integer>", 320, 20.3, {0, 9.15, 320, 2},
+         {0, 9.149999618530273, 320, 2}},
+        {"height_20.3_bottom", "<key>barHeight</key><real>2.5</real><key>vertPos</key><integer>2</integer>", 320, 20.3,
+         {0, 17.8, 320, 2.5}, {0, 17.799999237060547, 320, 2.5}},
+    };
+    const bool floatCoordinates = sizeof(CGFloat) == sizeof(float);
+    for (const KindCase& c : cases) {
+        PlistPtr settings = plistDictionary(c.settings);
+        const CGRect frame = BarSettings(PlistNode(settings.get()))
+                                 .frameIn(CGRectMake(0, 0, c.statusBarWidth, c.statusBarHeight));
+        const double* expected = floatCoordinates ? c.on32 : c.on64;
+        EXPECT_EQ(static_cast<double>(frame.origin.x), expected[0]) << c.name;
+        EXPECT_EQ(static_cast<double>(frame.origin.y), expected[1]) << c.name;
+        EXPECT_EQ(static_cast<double>(frame.size.width), expected[2]) << c.name;
+        EXPECT_EQ(static_cast<double>(frame.size.height), expected[3]) << c.name;
+    }
+}
+
 struct PaintCase {
     const char* name;
     std::string settings;
@@ -60,7 +95,7 @@ struct PaintCase {
 class BarPaintTest : public ::testing::TestWithParam<PaintCase> {};
 
 TEST_P(BarPaintTest, ChoosesTheColourPairForTheLevel) {
-    PlistPtr settings = dictionary(GetParam().settings);
+    PlistPtr settings = plistDictionary(GetParam().settings);
     const BarSettings readings{PlistNode(settings.get())};
     const BarPaint& paint = readings.paintFor(GetParam().level);
     EXPECT_EQ(add_RGBAHexString(paint.first()), GetParam().first);
@@ -68,12 +103,8 @@ TEST_P(BarPaintTest, ChoosesTheColourPairForTheLevel) {
     EXPECT_NE(paint.gradient(), nullptr);
 }
 
-const std::string gradient =
-    "<key>useGradient</key><true/><key>fullColor</key><string>ff00ff00</string>"
-    "<key>emptyColor</key><string>ffff0000</string>";
-const std::string staticColors =
-    "<key>60</key><string>ff0000ff</string><key>80</key><string>ffffffff</string>"
-    "<key>40</key><string>ff123456</string>";
+using SettingsBodies::gradient;
+using SettingsBodies::staticColors;
 const std::string red = "ffff0000", orange = "ffff8000", green = "ff00ff00", blue = "ff0000ff", white = "ffffffff";
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 

@@ -8,10 +8,15 @@
 
 #include "QuorvelView.h"
 #include "SettingsFixture.h"
-#include "support/PngImage.h"
+#include "StatusBarHook.h"
 #include "coregraphics/CGContext.h"
+#include "foundation/NSRunLoop.h"
+#include "support/IncrementalRendering.h"
+#include "support/PngImage.h"
+#include "support/SettingsBodies.h"
 #include "uikit/UIGraphics.h"
 #include "uikit/UIRenderer.h"
+#include "uikit/UIStatusBar.h"
 
 namespace {
 
@@ -36,12 +41,8 @@ Pixel mix(const Pixel& a, const Pixel& b, double t) {
     return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), channel(a.a, b.a)};
 }
 
-const std::string gradient =
-    "<key>useGradient</key><true/><key>fullColor</key><string>ff00ff00</string>"
-    "<key>emptyColor</key><string>ffff0000</string>";
-const std::string staticColors =
-    "<key>60</key><string>ff0000ff</string><key>80</key><string>ffffffff</string>"
-    "<key>40</key><string>ff123456</string>";
+using SettingsBodies::gradient;
+using SettingsBodies::staticColors;
 
 class QuorvelViewDrawingTest : public SettingsFixture, public ::testing::WithParamInterface<DrawCase> {};
 
@@ -101,6 +102,41 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{"not_a_number_paints_nothing", "", std::numeric_limits<double>::quiet_NaN(), {{0, transparentPixel}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The strip's right edge at a width that float cannot hold. A 32-bit device
+// holds the view's width as the nearest float, and the strip's width, the
+// level's part of it, in float again; the edge is then placed in 1/256 of a
+// pixel. Where the two kinds land on different sides of such a step, the
+// column under the edge gets a different alpha; every other column is the same.
+TEST_F(SettingsFixture, TheStripsRightEdgeFollowsTheKindOfDevice) {
+    struct EdgeCase {
+        double width;  // of the view, in points
+        double level;
+        double scale;
+        int on64, on32;  // alpha of the column under the strip's right edge
+    };
+    const EdgeCase cases[] = {
+        {200.5, 0.5, 2, 128, 128},  // float holds it all: the same on both
+        {321.8, 0.82, 2, 193, 192},
+        {320.1, 0.91, 3, 223, 224},
+        {321.51, 0.99, 1, 75, 76},
+    };
+    device.addBattery("BAT0", 100, 100);
+    loadSettings("");
+    const bool floatCoordinates = sizeof(CGFloat) == sizeof(float);
+    for (const EdgeCase& c : cases) {
+        auto view = QuorvelView::alloc();
+        view->initWithFrame(CGRectMake(0, 0, c.width, height));
+        view->lastReading = c.level;
+        const auto png = device.root() / "edge.png";
+        std::string error;
+        ASSERT_TRUE(UIRenderer::writePNG(*view, c.scale, png, &error)) << error;
+        PngImage image(png);
+        const int edge = static_cast<int>(std::floor(c.width * c.level * c.scale));
+        EXPECT_EQ(image.at(edge - 1, 0).a, 255) << c.width;
+        EXPECT_EQ(image.at(edge, 0).a, floatCoordinates ? c.on32 : c.on64) << c.width << " x " << c.level;
+    }
+}
+
 TEST_F(SettingsFixture, TheRectGivenToDrawRectDoesNotLimitThePainting) {
     device.addBattery("BAT0", 100, 100);
     loadSettings("");
@@ -119,6 +155,27 @@ TEST_F(SettingsFixture, TheRectGivenToDrawRectDoesNotLimitThePainting) {
     cairo_surface_write_to_png(surface, png.c_str());
     cairo_surface_destroy(surface);
     EXPECT_TRUE(near(PngImage(png).at(width - 1, 0), greenPixel));
+}
+
+TEST_F(SettingsFixture, ANewReadingRepaintsTheBarAndNothingElseOfTheStatusBar) {
+    device.addBattery("BAT0", 80, 100);
+    loadSettings("<key>enabled</key><true/><key>barHeight</key><real>3</real>" + gradient);
+    auto statusBar = UIStatusBar::alloc();
+    statusBar->initWithFrame(CGRectMake(0, 0, 320, 20));
+    UIIncrementalRenderer renderer;
+    ASSERT_TRUE(renderer.render(*statusBar, 2));
+    UIView* bar = statusBar->viewWithTag(quorvelBarTag);
+    ASSERT_NE(bar, nullptr);
+
+    device.addBattery("BAT0", 30, 100);
+    NSRunLoop::mainRunLoop().advanceClock(QuorvelView::samplingInterval);
+    const auto damage = renderer.render(*statusBar, 2);
+    ASSERT_TRUE(damage);
+    const CGRect frame = bar->frame();
+    const UIPixelRect barPixels{int(frame.origin.x * 2), int(frame.origin.y * 2), int(std::ceil(frame.size.width * 2)),
+                                int(std::ceil(frame.size.height * 2))};
+    EXPECT_EQ(*damage, std::vector<UIPixelRect>{barPixels});
+    EXPECT_TRUE(matchesFullRender(renderer, *statusBar, 2));
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/DeviceKind.h"
 
 namespace {
 
@@ -21,10 +24,10 @@ void expectRgba(const std::shared_ptr<UIColor>& color, Rgba expected) {
     ASSERT_NE(color, nullptr);
     const auto c = components(*color);
     ASSERT_EQ(c.size(), 4u);
-    EXPECT_NEAR(c[0], expected.r, 1e-12);
-    EXPECT_NEAR(c[1], expected.g, 1e-12);
-    EXPECT_NEAR(c[2], expected.b, 1e-12);
-    EXPECT_NEAR(c[3], expected.a, 1e-12);
+    EXPECT_NEAR(c[0], expected.r, inCoordinateType(1e-12));
+    EXPECT_NEAR(c[1], expected.g, inCoordinateType(1e-12));
+    EXPECT_NEAR(c[2], expected.b, inCoordinateType(1e-12));
+    EXPECT_NEAR(c[3], expected.a, inCoordinateType(1e-12));
 }
 
 struct TextCase {
@@ -105,6 +108,33 @@ TEST(UIColorAdditionsTest, BytesRoundInSinglePrecisionHalfAwayFromZero) {
     EXPECT_EQ(add_RGBHexValue(*add_colorWithRed255(1.5, 2.49, 254.5)), 0x0202ffu);
 }
 
+// A component becomes a byte in single precision on both kinds of device, but
+// reaches that step as a double on a 64-bit device and as a float on a 32-bit
+// one. Just below a half step, the double times 255 rounds to the half in
+// single precision, and so up; the float lands on either side of it. Colours
+// from the wheel meet this through the hue, which a 32-bit device holds as a
+// float too.
+TEST(UIColorAdditionsTest, BytesNearAHalfStepDependOnTheKindOfDevice) {
+    struct ByteCase {
+        const char* name;
+        std::shared_ptr<UIColor> color;
+        const char* on64;  // ARGB hex text on a 64-bit device
+        const char* on32;  // and on a 32-bit one
+    };
+    const ByteCase cases[] = {
+        {"exactly_half", UIColor::colorWithRed(0.5, 0, 0, 1), "ff800000", "ff800000"},
+        {"made_from_a_byte", UIColor::colorWithRed(137 / 255.0, 0, 0, 1), "ff890000", "ff890000"},
+        {"a_billionth_below_8.5", UIColor::colorWithRed(8.5 / 255 - 1e-9, 0, 0, 1), "ff090000", "ff080000"},
+        {"3e-8_below_136.5", UIColor::colorWithRed(136.5 / 255 - 3e-8, 0, 0, 1), "ff880000", "ff890000"},
+        {"alpha_too", UIColor::colorWithRed(0, 0, 0, 64.5 / 255 - 1e-9), "41000000", "40000000"},
+        {"hue_0.35", UIColor::colorWithHue(0.35, 1, 1, 1), "ff00ff1a", "ff00ff19"},
+        {"hue_0.7_half_bright", UIColor::colorWithHue(0.7, 1, 0.5, 1), "ff1a0080", "ff190080"},
+    };
+    const bool floatCoordinates = sizeof(CGFloat) == sizeof(float);
+    for (const ByteCase& c : cases)
+        EXPECT_EQ(add_RGBAHexString(*c.color), floatCoordinates ? c.on32 : c.on64) << c.name;
+}
+
 TEST(UIColorAdditionsTest, Constructors255) {
     expectRgba(add_colorWithRed255(255, 127.5, 0), {1, 0.5, 0, 1});
     expectRgba(add_colorWithRed255(510, 0, 0, 51), {2, 0, 0, 0.2});
@@ -119,7 +149,8 @@ TEST(UIColorAdditionsTest, LighterDarkerAndGrey) {
 
     auto grey = add_grayColor(*UIColor::colorWithRed(1, 1, 0, 0.5));
     ASSERT_EQ(components(*grey).size(), 2u);
-    EXPECT_DOUBLE_EQ(components(*grey)[0], 0.2989 + 0.587);
+    // Summed in the coordinate type: in float on a 32-bit device.
+    EXPECT_NEAR(components(*grey)[0], 0.2989 + 0.587, 2 * std::numeric_limits<CGFloat>::epsilon());
     EXPECT_DOUBLE_EQ(components(*grey)[1], 0.5);
     EXPECT_EQ(components(*add_grayColor(*UIColor::colorWithWhite(0.3, 0.7))), (std::vector<CGFloat>{0.3, 0.7}));
 }
@@ -129,19 +160,28 @@ TEST(UIColorAdditionsTest, SaturationAndBrightnessVariantsKeepHueAndAlpha) {
     expectRgba(add_colorWithBrightness(*UIColor::colorWithRed(0, 1, 0, 1), 0.5), {0, 0.5, 0, 1});
 }
 
+// The threshold is the float nearest 0.8. A 32-bit device holds a grey just
+// above it as that same float, so the grey is not light there.
 TEST(UIColorAdditionsTest, LightnessThresholdIsStrictInSinglePrecision) {
-    const std::vector<std::pair<std::shared_ptr<UIColor>, bool>> cases = {
-        {UIColor::whiteColor(), true},
-        {UIColor::colorWithWhite(0.8, 1), false},
-        {UIColor::colorWithWhite(0.800000011920929, 1), false},
-        {UIColor::colorWithWhite(0.80000002, 1), true},
-        {UIColor::colorWithRed(1, 1, 0, 1), true},
-        {UIColor::greenColor(), false},
-        {UIColor::blackColor(), false},
+    struct LightCase {
+        std::shared_ptr<UIColor> color;
+        bool on64, on32;  // light on a 64-bit device, on a 32-bit one
     };
-    for (const auto& [color, light] : cases) {
-        EXPECT_EQ(add_isLightColor(*color), light) << *add_RGBAHexString(*color);
-        EXPECT_EQ(add_isDarkColor(*color), !light);
+    const LightCase cases[] = {
+        {UIColor::whiteColor(), true, true},
+        {UIColor::colorWithWhite(0.8, 1), false, false},
+        {UIColor::colorWithWhite(0.800000011920929, 1), false, false},
+        {UIColor::colorWithWhite(0.80000002, 1), true, false},
+        {UIColor::colorWithWhite(0.8000001, 1), true, true},
+        {UIColor::colorWithRed(1, 1, 0, 1), true, true},
+        {UIColor::greenColor(), false, false},
+        {UIColor::blackColor(), false, false},
+    };
+    const bool floatCoordinates = sizeof(CGFloat) == sizeof(float);
+    for (const LightCase& c : cases) {
+        const bool light = floatCoordinates ? c.on32 : c.on64;
+        EXPECT_EQ(add_isLightColor(*c.color), light) << *add_RGBAHexString(*c.color);
+        EXPECT_EQ(add_isDarkColor(*c.color), !light);
     }
 }
 

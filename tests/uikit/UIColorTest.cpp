@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "support/DeviceKind.h"
 #include "uikit/UIColor.h"
 
 TEST(UIColor, HueSaturationBrightnessRoundTrip) {
@@ -21,9 +22,9 @@ TEST(UIColor, HueSaturationBrightnessRoundTrip) {
         auto color = UIColor::colorWithHue(c.hue, c.saturation, c.brightness, c.alpha);
         CGFloat h = -1, s = -1, b = -1, a = -1;
         ASSERT_TRUE(color->getHue(&h, &s, &b, &a));
-        EXPECT_NEAR(h, c.expectedHue, 1e-9);
-        EXPECT_NEAR(s, c.saturation, 1e-9);
-        EXPECT_NEAR(b, c.brightness, 1e-9);
+        EXPECT_NEAR(h, c.expectedHue, inCoordinateType(1e-9));
+        EXPECT_NEAR(s, c.saturation, inCoordinateType(1e-9));
+        EXPECT_NEAR(b, c.brightness, inCoordinateType(1e-9));
         EXPECT_EQ(a, c.alpha);
     }
 }
@@ -33,7 +34,7 @@ TEST(UIColor, GreyHasNoSaturation) {
     ASSERT_TRUE(UIColor::colorWithWhite(0.6, 1)->getHue(&h, &s, &b, nullptr));
     EXPECT_EQ(h, 0);
     EXPECT_EQ(s, 0);
-    EXPECT_DOUBLE_EQ(b, 0.6);
+    EXPECT_EQ(b, static_cast<CGFloat>(0.6));
 }
 
 TEST(UIColor, NamedColoursHaveTheirComponents) {

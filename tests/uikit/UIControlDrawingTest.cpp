@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 
 #include "RenderedImage.h"
+#include "support/InkBounds.h"
 #include "uikit/UISegmentedControl.h"
 #include "uikit/UIStepper.h"
 #include "uikit/UISwitch.h"
@@ -30,24 +30,9 @@ std::shared_ptr<UIView> onWhite(std::shared_ptr<View> view) {
     return root;
 }
 
-struct Ink {
-    int pixels = 0;
-    int left = 1 << 30, right = -1;
-};
-
 // Pixels darker than light grey in the image.
-Ink darkInk(const PngImage& image) {
-    Ink ink;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const Pixel p = image.at(x, y);
-            if (p.a > 128 && p.r + p.g + p.b < 3 * 128) {
-                ++ink.pixels;
-                ink.left = std::min(ink.left, x);
-                ink.right = std::max(ink.right, x);
-            }
-        }
-    return ink;
+InkBounds darkInk(const PngImage& image) {
+    return inkIn(image, [](const Pixel& p) { return p.a > 128 && p.r + p.g + p.b < 3 * 128; });
 }
 
 }  // namespace
@@ -155,7 +140,7 @@ TEST(UILabel, DrawsItsTextAlignedInItsBounds) {
         label->setText("Bar height");
         label->setTextAlignment(c.alignment);
         auto image = renderings.render(*onWhite(label), 2);
-        const Ink ink = darkInk(*image);
+        const InkBounds ink = darkInk(*image);
         EXPECT_GT(ink.pixels, 100);
         EXPECT_LT(ink.right - ink.left, 200) << "the text takes less than half the label";
         if (c.inkLeft >= 0) EXPECT_NEAR(ink.left, c.inkLeft * 2, 6);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RenderedImage.h"
+#include "support/InkBounds.h"
 #include "uikit/UIStatusBar.h"
 
 namespace {
@@ -15,23 +16,9 @@ struct Region {
     double from, to;  // points along the bar
 };
 
-struct WhiteInk {
-    int pixels = 0;
-    int left = 1 << 30, right = -1;  // columns
-};
-
-WhiteInk whiteIn(const PngImage& image, const Region& region, double scale) {
-    WhiteInk ink;
-    for (int x = int(region.from * scale); x < int(region.to * scale); ++x)
-        for (int y = 0; y < image.height(); ++y) {
-            const Pixel p = image.at(x, y);
-            if (p.r >= 200 && p.g >= 200 && p.b >= 200) {
-                ++ink.pixels;
-                ink.left = std::min(ink.left, x);
-                ink.right = std::max(ink.right, x);
-            }
-        }
-    return ink;
+InkBounds whiteIn(const PngImage& image, const Region& region, double scale) {
+    return inkIn(image, [](const Pixel& p) { return p.r >= 200 && p.g >= 200 && p.b >= 200; }, int(region.from * scale),
+                 int(region.to * scale));
 }
 
 }  // namespace
@@ -62,7 +49,7 @@ TEST(UIStatusBar, DrawsItsItemsInWhiteOnBlack) {
             SCOPED_TRACE(gap.name);
             EXPECT_EQ(whiteIn(*image, gap, scale).pixels, 0);
         }
-        const WhiteInk time = whiteIn(*image, items[1], scale);
+        const InkBounds time = whiteIn(*image, items[1], scale);
         EXPECT_NEAR((time.left + time.right + 1) / 2.0, 160 * scale, 2 * scale) << "the time is centred";
     }
 }

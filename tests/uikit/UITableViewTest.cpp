@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "RenderedImage.h"
@@ -146,14 +147,14 @@ TEST(UITableView, LoadsWhenFirstLaidOutOrAskedAndFollowsItsWidth) {
 }
 
 TEST(UITableView, SurvivesHostileRowsFromItsDataSource) {
-    Rows rows({{"", {NAN, -5, INFINITY, 1e300, 44}, ""}});
+    Rows rows({{"", {NAN, -5, INFINITY, std::numeric_limits<CGFloat>::max(), 44}, ""}});
     rows.setCell(0, 1, nullptr);  // no cell for that row
     auto table = makeTable(CGRectMake(0, 0, 320, 480), UITableViewStylePlain, rows);
     table->reloadData();
     EXPECT_EQ(table->rectForRowAtIndexPath(path(0, 0)), CGRectMake(0, 0, 320, 0));
     EXPECT_EQ(table->rectForRowAtIndexPath(path(1, 0)), CGRectMake(0, 0, 320, 0));
     EXPECT_EQ(table->rectForRowAtIndexPath(path(2, 0)), CGRectMake(0, 0, 320, 0));
-    EXPECT_EQ(table->rectForRowAtIndexPath(path(3, 0)), CGRectMake(0, 0, 320, 1e300));
+    EXPECT_EQ(table->rectForRowAtIndexPath(path(3, 0)), CGRectMake(0, 0, 320, std::numeric_limits<CGFloat>::max()));
     EXPECT_EQ(table->cellForRowAtIndexPath(path(1, 0)), nullptr);
     Renderings renderings;
     auto image = renderings.render(*table, 2);

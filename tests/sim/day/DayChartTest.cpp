@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "day/DayChart.h"
+#include "DayChart.h"
 #include "support/PngImage.h"
 #include "support/TemporaryDevice.h"
 

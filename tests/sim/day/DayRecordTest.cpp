@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "day/DayRecord.h"
+#include "DayRecord.h"
 
 using Point = DayRecord::ChargePoint;
 using Span = DayRecord::Span;

@@ -11,7 +11,7 @@
 #include <limits>
 #include <string>
 
-#include "device/BatteryHistory.h"
+#include "BatteryHistory.h"
 #include "support/TemporaryDevice.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "device/BatteryModel.h"
+#include "BatteryModel.h"
 #include "support/TemporaryDevice.h"
 
 // Found by gtest beside the type.

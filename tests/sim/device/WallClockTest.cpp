@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "device/WallClock.h"
+#include "WallClock.h"
 
 namespace {
 

@@ -1,0 +1,176 @@
+#include "HostApplication.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "ViewTree.h"
+#include "foundation/DeviceRoot.h"
+#include "foundation/NSRunLoop.h"
+#include "uikit/UIRenderer.h"
+#include "uikit/UIStatusBar.h"
+#include "uikit/UITouchDriver.h"
+
+namespace {
+
+FileDescriptor inherited(int fd) {
+    if (fcntl(fd, F_GETFD) < 0)
+        throw HostApplication::Error("descriptor " + std::to_string(fd) +
+                                     " is not open: a host process is started by `quorvel-sim run`, not by hand");
+    // Not passed on to anything this process might start (the shell of `respring`).
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return FileDescriptor(fd);
+}
+
+// The configuration, which the server writes before the process starts; the
+// requests that came with it stay in `messages`.
+HostMessages::Configure readConfiguration(MessageChannel& channel, std::vector<nlohmann::json>& messages) {
+    while (messages.empty())
+        if (!channel.receive(messages)) throw HostApplication::Error("the screen server closed the channel");
+    auto message = HostMessages::decodeToHost(messages.front());
+    auto* configuration = message ? std::get_if<HostMessages::Configure>(&*message) : nullptr;
+    if (!configuration) throw HostApplication::Error("the screen server sent no configuration first");
+    messages.erase(messages.begin());
+    return *configuration;
+}
+
+void findStatusBars(UIView& view, std::vector<UIStatusBar*>& bars) {
+    if (auto* bar = dynamic_cast<UIStatusBar*>(&view)) bars.push_back(bar);
+    for (const auto& child : view.subviews()) findStatusBars(*child, bars);
+}
+
+}  // namespace
+
+int HostApplication::main(const char* program, const std::function<int(HostApplication&, const Device&)>& run) {
+    // A host does not outlive the supervisor's thread that started it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    try {
+        HostApplication application;
+        return run(application, Device::open(DeviceRoot::get()));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        return 1;
+    }
+}
+
+HostApplication::HostApplication() : channel_(inherited(channelDescriptor)) {
+    FileDescriptor frame = inherited(frameDescriptor);
+    configuration_ = readConfiguration(channel_, early_);
+    const CGSize size = CGSizeMake(configuration_.width, configuration_.height);
+    int width = 0, height = 0;
+    if (!UIView::backingStorePixelSize(size, configuration_.scale, &width, &height))
+        throw Error("the screen server configured a screen that cannot be drawn");
+    frame_ = SharedFrame::map(frame.get(), width, height, true);
+    if (!frame_) throw Error("the shared frame does not fit the screen");
+    clockOffset_ = configuration_.clockOffset;
+
+    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    if (configuration_.manualClock) {
+        loop.useVirtualClock(configuration_.clockOffset);
+    } else {
+        loop.useRealClock(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(configuration_.clockStart)));
+        loop.advanceClock(configuration_.clockOffset);
+    }
+}
+
+void HostApplication::setWindow(std::shared_ptr<UIView> window) { window_ = std::move(window); }
+
+void HostApplication::openApplication(const std::string& application) {
+    channel_.send(HostMessages::encode(HostMessages::Open{application}));
+}
+
+int HostApplication::run() {
+    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    loop.addInputSource(channel_.fd(), [this] { receive(); });
+    loop.addObserver([this] { endTurn(); });
+    // The window is laid out and drawn as the application finishes starting,
+    // before any request that came with the configuration.
+    publishFrame();
+    for (const auto& json : std::exchange(early_, {}))
+        if (auto message = HostMessages::decodeToHost(json)) handle(*message);
+    loop.run();
+    return 0;
+}
+
+void HostApplication::receive() {
+    std::vector<nlohmann::json> messages;
+    const bool open = channel_.receive(messages);
+    for (const auto& json : messages)
+        if (auto message = HostMessages::decodeToHost(json)) handle(*message);
+    // The server went away: so does the process.
+    if (!open) NSRunLoop::mainRunLoop().stop();
+}
+
+void HostApplication::handle(const HostMessages::ToHost& message) {
+    using namespace HostMessages;
+    if (const auto* request = std::get_if<Touch>(&message)) {
+        if (std::isfinite(request->x) && std::isfinite(request->y) && request->x >= 0 && request->y >= 0 &&
+            request->x <= configuration_.width && request->y <= configuration_.height)
+            replyAfterFrame(request->id, touch(*request));
+        else
+            replyAfterFrame(request->id, nullptr, "the touch lies outside the screen");
+    } else if (const auto* request = std::get_if<Clock>(&message)) {
+        if (request->offset > clockOffset_) {
+            NSRunLoop::mainRunLoop().advanceClock(request->offset - clockOffset_);
+            clockOffset_ = request->offset;
+        }
+        replyAfterFrame(request->id, NSRunLoop::mainRunLoop().now());
+    } else if (const auto* request = std::get_if<PowerSourcesChanged>(&message)) {
+        refreshBatteryIcons();
+        replyAfterFrame(request->id);
+    } else if (const auto* request = std::get_if<Views>(&message)) {
+        replies_.push_back({{request->id, nullptr, {}}, true});
+    }
+}
+
+void HostApplication::replyAfterFrame(std::uint64_t id, nlohmann::json result, std::string error) {
+    replies_.push_back({{id, std::move(result), std::move(error)}});
+}
+
+void HostApplication::endTurn() {
+    publishFrame();
+    for (PendingReply& pending : std::exchange(replies_, {})) {
+        if (pending.viewTree) pending.reply.result = viewTree();
+        channel_.send(HostMessages::encode(pending.reply));
+    }
+}
+
+void HostApplication::publishFrame() {
+    if (!window_) return;
+    std::string error;
+    cairo_surface_t* image = UIRenderer::createImage(*window_, configuration_.scale, &error);
+    if (!image) return;
+    if (frame_->publish(image)) channel_.send(HostMessages::encode(HostMessages::Frame{frame_->sequence()}));
+    cairo_surface_destroy(image);
+}
+
+nlohmann::json HostApplication::touch(const HostMessages::Touch& touch) {
+    if (!window_) return nullptr;
+    const CGPoint point = CGPointMake(touch.x, touch.y);
+    UIView* view = nullptr;
+    switch (touch.phase) {
+    case TouchPhase::began: view = UITouchDriver::touchDown(*window_, point); break;
+    case TouchPhase::moved: UITouchDriver::touchMove(*window_, point); break;
+    case TouchPhase::ended: UITouchDriver::touchUp(*window_, point); break;
+    case TouchPhase::cancelled: UITouchDriver::touchCancel(*window_); break;
+    }
+    if (!view) return nullptr;
+    return {{"view", class_getName(object_getClass(view))}};
+}
+
+nlohmann::json HostApplication::viewTree() const {
+    if (!window_) return nullptr;
+    window_->layoutIfNeeded();
+    return ViewTree::json(*window_, {.screenFrames = true, .drawing = true});
+}
+
+void HostApplication::refreshBatteryIcons() {
+    if (!window_) return;
+    std::vector<UIStatusBar*> bars;
+    findStatusBars(*window_, bars);
+    for (UIStatusBar* bar : bars) bar->powerSourcesChanged();
+}

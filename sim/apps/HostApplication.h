@@ -1,0 +1,96 @@
+#pragma once
+// Room sim/apps: the host programs of the live device and what they show: the
+// home screen (SpringBoard) and the Settings app (Preferences), each a process
+// of its own around a HostApplication (this file); their windows and views;
+// and the Settings app played from a script, in-process. It uses sim/hostlink
+// and sim/device, and the platform's stand-ins; never sim/live, which it meets
+// only through the messages and the shared frame. A new app goes here: its
+// host, its main (HostApplication::main) and its executable in CMakeLists.txt,
+// with its program name in Device::hostPrograms and its icon on the home
+// screen (HomeScreenView).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Device.h"
+#include "HostMessages.h"
+#include "MessageChannel.h"
+#include "SharedFrame.h"
+#include "coregraphics/CGGeometry.h"
+#include "uikit/UIView.h"
+
+// A host process of the live device (the home screen, the Settings app), as
+// the screen server started it: the server's channel and the shared frame are
+// its descriptors 3 and 4. It runs the main run loop, which sleeps until a
+// timer is due or the server sends something. It delivers the server's
+// touches through the window's hit-testing, moves the run loop's clock with
+// the device clock, and answers for its view tree.
+//
+// Once per run-loop turn, before the loop sleeps, it publishes its frame (one
+// drawing of the window, shown when it changed) and only then sends the
+// replies to the requests of that turn: a reply never reaches the server
+// before the picture that its request led to.
+class HostApplication {
+public:
+    // The process was not started as a host: no channel or frame from a screen
+    // server, or ones that do not fit.
+    struct Error : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+
+    static constexpr int channelDescriptor = 3;
+    static constexpr int frameDescriptor = 4;
+
+    // The whole main function of the host program `program`: the process ends
+    // with the supervisor's thread that started it, takes the server's channel
+    // and frame, opens the device that DEVICE_ROOT names, and lets `run` make
+    // the window and run the application. A failure is one line on standard
+    // error, "PROGRAM: why", and exit status 1.
+    static int main(const char* program, const std::function<int(HostApplication&, const Device&)>& run);
+
+    // Takes the channel and the frame, reads the server's configuration, and
+    // sets the main run loop's clock to the device clock. Error when the
+    // process was not started by a screen server.
+    HostApplication();
+
+    CGSize screenSize() const { return CGSizeMake(configuration_.width, configuration_.height); }
+    // The window, as big as the screen; set before run().
+    void setWindow(std::shared_ptr<UIView> window);
+    // Asks the device to bring the application (a program's name) to the front.
+    void openApplication(const std::string& application);
+
+    // Runs the main run loop until the server goes away; the exit status.
+    int run();
+
+private:
+    // A reply waits for the end of its turn. A view tree is taken then, from
+    // the window as the published frame shows it.
+    struct PendingReply {
+        HostMessages::Reply reply;
+        bool viewTree = false;
+    };
+
+    void receive();
+    void handle(const HostMessages::ToHost& message);
+    void replyAfterFrame(std::uint64_t id, nlohmann::json result = nullptr, std::string error = {});
+    // The run loop's observer: publishFrame(), then the turn's replies.
+    void endTurn();
+    // Draws the window and, when the picture differs from the one in the
+    // shared frame, publishes it there and tells the server.
+    void publishFrame();
+    nlohmann::json touch(const HostMessages::Touch& touch);
+    nlohmann::json viewTree() const;
+    void refreshBatteryIcons();
+
+    MessageChannel channel_;
+    std::unique_ptr<SharedFrame> frame_;
+    HostMessages::Configure configuration_;
+    std::vector<nlohmann::json> early_;  // requests that came with the configuration
+    std::vector<PendingReply> replies_;  // to send once this turn's frame is published
+    double clockOffset_ = 0;  // how far the device clock was moved, as this process applied it
+    std::shared_ptr<UIView> window_;
+};

@@ -1,0 +1,19 @@
+// Preferences: the Settings app of the live device, a process of its own.
+// `quorvel-sim run` starts it when the user opens Settings on the home screen,
+// with the screen server's channel and the shared frame as descriptors 3 and 4,
+// and DEVICE_ROOT naming the device (and the device's usr/bin first on PATH, so
+// a respring's killall is the device's own).
+//
+// It loads the injected libraries, shows the root list of settings panes in its
+// window, and runs the main run loop until the server goes away.
+
+#include "HostApplication.h"
+#include "SettingsHost.h"
+
+int main() {
+    return HostApplication::main(Device::settingsApp, [](HostApplication& application, const Device& device) {
+        SettingsHost host(device, application.screenSize());
+        application.setWindow(std::static_pointer_cast<UIView>(host.window().shared_from_this()));
+        return application.run();
+    });
+}

@@ -1,0 +1,67 @@
+#include "HostMessages.h"
+
+// A phase travels as its name. Beside the enum's own namespace, where the JSON
+// library looks for them.
+void to_json(nlohmann::json& j, TouchPhase phase) { j = touchPhaseName(phase); }
+
+void from_json(const nlohmann::json& j, TouchPhase& phase) {
+    auto named = touchPhaseNamed(j.get<std::string>());
+    if (!named) throw nlohmann::json::other_error::create(501, "no such touch phase", &j);
+    phase = *named;
+}
+
+namespace HostMessages {
+
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Configure, width, height, scale, manualClock, clockStart, clockOffset)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Touch, id, phase, x, y)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Clock, id, offset)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(PowerSourcesChanged, id)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Views, id)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Frame, sequence)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Reply, id, result, error)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Open, application)
+
+namespace {
+
+template <class Variant>
+nlohmann::json encodeAny(const Variant& message) {
+    return std::visit(
+        [](const auto& alternative) {
+            nlohmann::json j = alternative;
+            j["type"] = alternative.type;
+            return j;
+        },
+        message);
+}
+
+}  // namespace
+
+nlohmann::json encode(const ToHost& message) { return encodeAny(message); }
+
+nlohmann::json encode(const ToServer& message) { return encodeAny(message); }
+
+std::optional<ToHost> decodeToHost(const nlohmann::json& message) {
+    try {
+        const std::string type = message.at("type");
+        if (type == Configure::type) return message.get<Configure>();
+        if (type == Touch::type) return message.get<Touch>();
+        if (type == Clock::type) return message.get<Clock>();
+        if (type == PowerSourcesChanged::type) return message.get<PowerSourcesChanged>();
+        if (type == Views::type) return message.get<Views>();
+    } catch (const nlohmann::json::exception&) {
+    }
+    return std::nullopt;
+}
+
+std::optional<ToServer> decodeToServer(const nlohmann::json& message) {
+    try {
+        const std::string type = message.at("type");
+        if (type == Frame::type) return message.get<Frame>();
+        if (type == Reply::type) return message.get<Reply>();
+        if (type == Open::type) return message.get<Open>();
+    } catch (const nlohmann::json::exception&) {
+    }
+    return std::nullopt;
+}
+
+}  // namespace HostMessages

@@ -1,0 +1,101 @@
+#pragma once
+// Room sim/hostlink: what the screen server and the host programs share, and
+// nothing else: the typed messages (this file), the channel they travel on,
+// the shared frame a host draws into, and the descriptors that carry them.
+// It uses the JSON library and Cairo; no other room of the simulator. A new
+// message goes here, with its handling on both sides (sim/live, sim/apps).
+//
+// The messages between the screen server and a host process (the home screen,
+// the Settings app), declared once for both sides. They travel on the host's
+// MessageChannel, one JSON object a line, each with a "type" naming it:
+//
+//   server to host   configure (first, once), touch, clock, powerSourcesChanged, views
+//   host to server   frame, reply, open
+//
+// Every server message after configure is a request with an "id"; the host
+// handles it, publishes the frame it changed (a frame message), and then sends
+// a reply with the same id. So when a reply arrives, the server already knows
+// the frame that the request led to.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "TouchPhase.h"
+
+namespace HostMessages {
+
+// The screen and the device clock, as the host must set them up. The clock
+// counts real seconds from clockStart (nanoseconds on the machine's steady
+// clock, which every process shares) plus clockOffset; a manual clock stands
+// at clockOffset until moved.
+struct Configure {
+    static constexpr const char* type = "configure";
+    double width = 0, height = 0, scale = 1;
+    bool manualClock = false;
+    std::int64_t clockStart = 0;
+    double clockOffset = 0;
+};
+
+// A finger on the screen, at a point in screen points.
+struct Touch {
+    static constexpr const char* type = "touch";
+    std::uint64_t id = 0;
+    TouchPhase phase = TouchPhase::began;
+    double x = 0, y = 0;
+};
+
+// The device clock moved: its offset is now `offset` seconds. The host fires
+// the timers that fell due on the way, in order.
+struct Clock {
+    static constexpr const char* type = "clock";
+    std::uint64_t id = 0;
+    double offset = 0;
+};
+
+// The device's batteries changed.
+struct PowerSourcesChanged {
+    static constexpr const char* type = "powerSourcesChanged";
+    std::uint64_t id = 0;
+};
+
+// Asks for the window's view tree.
+struct Views {
+    static constexpr const char* type = "views";
+    std::uint64_t id = 0;
+};
+
+// The shared frame holds a new picture of the window.
+struct Frame {
+    static constexpr const char* type = "frame";
+    std::uint32_t sequence = 0;
+};
+
+// The answer to request `id`: a result (JSON, may be null), or an error text.
+struct Reply {
+    static constexpr const char* type = "reply";
+    std::uint64_t id = 0;
+    nlohmann::json result;
+    std::string error;
+};
+
+// Asks the device to bring an application to the front, starting it if needed.
+struct Open {
+    static constexpr const char* type = "open";
+    std::string application;
+};
+
+using ToHost = std::variant<Configure, Touch, Clock, PowerSourcesChanged, Views>;
+using ToServer = std::variant<Frame, Reply, Open>;
+
+nlohmann::json encode(const ToHost& message);
+nlohmann::json encode(const ToServer& message);
+// Nothing when the object is no message of that direction, or lacks a field
+// of the right type.
+std::optional<ToHost> decodeToHost(const nlohmann::json& message);
+std::optional<ToServer> decodeToServer(const nlohmann::json& message);
+
+}  // namespace HostMessages

@@ -1,0 +1,84 @@
+#include "HostRegistry.h"
+
+#include <algorithm>
+#include <future>
+
+HostRegistry::HostRegistry(DeviceModel model, DeviceClock& clock, HostConnection::Delegate& delegate)
+    : model_(std::move(model)), clock_(clock), delegate_(delegate) {}
+
+HostRegistry::~HostRegistry() {
+    std::vector<std::shared_ptr<HostConnection>> hosts;
+    {
+        std::lock_guard lock(mutex_);
+        hosts.swap(hosts_);
+    }
+    for (const auto& host : hosts) host->close();
+}
+
+void HostRegistry::connect(const std::string& name, ProcessSupervisor::Launch& launch) {
+    // Under the lock, so a clock move either reaches the new host's
+    // configuration or is sent to it after.
+    std::lock_guard lock(mutex_);
+    HostMessages::Configure configuration{
+        model_.width,
+        model_.height,
+        model_.scale,
+        clock_.manual(),
+        std::chrono::duration_cast<std::chrono::nanoseconds>(clock_.start().time_since_epoch()).count(),
+        clock_.offset()};
+    hosts_.push_back(std::make_shared<HostConnection>(++connections_, name, model_, configuration, delegate_, launch));
+}
+
+void HostRegistry::started(const std::string& name, pid_t pid) {
+    if (auto host = find(name)) host->setPid(pid);
+}
+
+std::shared_ptr<HostConnection> HostRegistry::remove(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto found = std::find_if(hosts_.begin(), hosts_.end(), [&](const auto& h) { return h->name() == name; });
+    if (found == hosts_.end()) return nullptr;
+    std::shared_ptr<HostConnection> gone = *found;
+    hosts_.erase(found);
+    return gone;
+}
+
+std::shared_ptr<HostConnection> HostRegistry::find(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    auto found = std::find_if(hosts_.begin(), hosts_.end(), [&](const auto& h) { return h->name() == name; });
+    return found == hosts_.end() ? nullptr : *found;
+}
+
+std::vector<HostMessages::Reply> HostRegistry::requestAll(const HostMessages::ToHost& message,
+                                                          std::chrono::milliseconds timeout) {
+    std::vector<std::shared_ptr<HostConnection>> hosts;
+    {
+        std::lock_guard lock(mutex_);
+        hosts = hosts_;
+    }
+    return requestEach(hosts, message, timeout);
+}
+
+std::vector<HostMessages::Reply> HostRegistry::advanceClock(double seconds) {
+    std::vector<std::shared_ptr<HostConnection>> hosts;
+    double offset;
+    {
+        // Under the lock, so a host that connects now gets either the new offset
+        // in its configuration or this message after it.
+        std::lock_guard lock(mutex_);
+        offset = clock_.advance(seconds);
+        hosts = hosts_;
+    }
+    return requestEach(hosts, HostMessages::Clock{0, offset}, clockTimeout);
+}
+
+std::vector<HostMessages::Reply> HostRegistry::requestEach(const std::vector<std::shared_ptr<HostConnection>>& hosts,
+                                                           const HostMessages::ToHost& message,
+                                                           std::chrono::milliseconds timeout) {
+    std::vector<std::future<HostMessages::Reply>> waiting;
+    for (const auto& host : hosts)
+        waiting.push_back(
+            std::async(std::launch::async, [host, message, timeout] { return host->request(message, timeout); }));
+    std::vector<HostMessages::Reply> replies;
+    for (auto& reply : waiting) replies.push_back(reply.get());
+    return replies;
+}

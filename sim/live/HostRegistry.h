@@ -1,0 +1,64 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "DeviceClock.h"
+#include "DeviceModel.h"
+#include "HostConnection.h"
+#include "HostMessages.h"
+#include "ProcessSupervisor.h"
+
+// The host processes the live device talks to, by program name: a connection
+// to each, made just before its process starts and taken out when it ends. A
+// host is configured with the screen and the device clock as they stand when
+// it connects; the clock moves through the registry too, so that every host
+// gets either the new offset in its configuration or a clock message after it.
+class HostRegistry {
+public:
+    // How long a request waits for a host.
+    static constexpr std::chrono::seconds replyTimeout{10};
+    // Moving the clock far can fire many timers.
+    static constexpr std::chrono::seconds clockTimeout{60};
+
+    // Every connection tells `delegate` what its host sends.
+    HostRegistry(DeviceModel model, DeviceClock& clock, HostConnection::Delegate& delegate);
+    // Closes the connections still here.
+    ~HostRegistry();
+    HostRegistry(const HostRegistry&) = delete;
+    HostRegistry& operator=(const HostRegistry&) = delete;
+
+    // A host process is about to start: its channel and frame go into `launch`,
+    // with the configuration waiting on the channel. std::system_error when
+    // they cannot be made.
+    void connect(const std::string& name, ProcessSupervisor::Launch& launch);
+    void started(const std::string& name, pid_t pid);
+    // Takes the host's connection out and gives it to the caller, who closes
+    // it once no lock of its own is held (closing waits for the connection's
+    // thread, which may be telling the delegate something). Null when there is
+    // no such host.
+    std::shared_ptr<HostConnection> remove(const std::string& name);
+    // The host's connection; null when there is none.
+    std::shared_ptr<HostConnection> find(const std::string& name) const;
+
+    // Sends the request to every host at once and waits for their replies.
+    std::vector<HostMessages::Reply> requestAll(const HostMessages::ToHost& message, std::chrono::milliseconds timeout);
+    // Moves the device clock forward and tells every host, which fires the
+    // timers due by then; their replies.
+    std::vector<HostMessages::Reply> advanceClock(double seconds);
+
+private:
+    static std::vector<HostMessages::Reply> requestEach(const std::vector<std::shared_ptr<HostConnection>>& hosts,
+                                                        const HostMessages::ToHost& message,
+                                                        std::chrono::milliseconds timeout);
+
+    const DeviceModel model_;
+    DeviceClock& clock_;
+    HostConnection::Delegate& delegate_;
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<HostConnection>> hosts_;
+    std::uint64_t connections_ = 0;  // how many were made; each one's serial number
+};

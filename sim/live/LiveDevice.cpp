@@ -1,0 +1,232 @@
+#include "LiveDevice.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "QuorvelSettingsFile.h"
+#include "foundation/PropertyListFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string describeEnd(int status) {
+    if (WIFSIGNALED(status)) return std::string("was ended by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+                                    strsignal(WTERMSIG(status)) + ")";
+    return "exited with status " + std::to_string(WEXITSTATUS(status));
+}
+
+// JSON has no infinities or NaN; such reals read as null.
+nlohmann::json propertyListJson(PlistNode node) {
+    switch (node.type()) {
+    case PLIST_BOOLEAN: return node.number()->boolValue();
+    case PLIST_UINT: return node.number()->longLongValue();
+    case PLIST_REAL: {
+        const double value = node.number()->doubleValue();
+        return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json();
+    }
+    case PLIST_STRING: return *node.string();
+    case PLIST_ARRAY: {
+        nlohmann::json array = nlohmann::json::array();
+        for (const PlistNode& item : node.items()) array.push_back(propertyListJson(item));
+        return array;
+    }
+    case PLIST_DICT: {
+        nlohmann::json object = nlohmann::json::object();
+        for (const std::string& key : node.allKeys()) object[key] = propertyListJson(node.objectForKey(key));
+        return object;
+    }
+    default: return nullptr;  // data and dates: no settings of ours
+    }
+}
+
+}  // namespace
+
+LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, bool manualClock, const fs::path& programFolder,
+                       std::FILE* logEcho)
+    : device_(Device::open(folder)), model_(std::move(model)), clock_(manualClock) {
+    events_.echoLogTo(logEcho);
+    HostConnection::Delegate& delegate = *this;
+    hosts_ = std::make_unique<HostRegistry>(model_, clock_, delegate);
+    screen_ = std::make_unique<ScreenServer>(model_, *hosts_, events_);
+    std::vector<ProcessSupervisor::Program> programs;
+    for (const std::string program : Device::hostPrograms)
+        programs.push_back({program, programFolder / program, program == Device::homeScreen, {}});
+    ProcessSupervisor::Observer* observer = this;
+    supervisor_ = std::make_unique<ProcessSupervisor>(std::move(programs), device_.processEnvironment(), observer);
+    try {
+        supervisor_->start(Device::homeScreen);
+    } catch (const ProcessSupervisor::Error& e) {
+        throw LiveFailure(LiveFailure::Kind::cannotStart, e.what());
+    }
+}
+
+LiveDevice::~LiveDevice() { stop(); }
+
+void LiveDevice::stop() {
+    stopping_ = true;
+    supervisor_->stop();
+    events_.close();
+}
+
+ProcessSupervisor::Launch LiveDevice::willStart(const std::string& name) {
+    ProcessSupervisor::Launch launch;
+    try {
+        hosts_->connect(name, launch);
+    } catch (const std::exception& e) {
+        events_.log("quorvel-sim", getpid(), "cannot connect " + name + ": " + e.what());
+    }
+    return launch;
+}
+
+void LiveDevice::didStart(const std::string& name, pid_t pid, unsigned starts) {
+    hosts_->started(name, pid);
+    events_.post("process", {{"event", "started"}, {"name", name}, {"pid", pid}, {"starts", starts}});
+    // A home screen that starts again comes to the front, as after a respring.
+    if (name == Device::homeScreen) {
+        try {
+            screen_->bringToFront(name);
+        } catch (const LiveFailure&) {
+            // Its channel could not be made; it has no window to show.
+        }
+    }
+}
+
+void LiveDevice::didNotStart(const std::string& name, const std::string& error) {
+    disconnect(name);
+    events_.log("quorvel-sim", getpid(), error);
+}
+
+void LiveDevice::didEnd(const std::string& name, pid_t pid, int status) {
+    disconnect(name);
+    const std::string end = describeEnd(status);
+    events_.post("process", {{"event", "ended"}, {"name", name}, {"pid", pid}, {"status", end}});
+    // Ending the device ends its processes: that is no news for whoever ended it.
+    if (stopping_) return;
+    const bool restarts = name == Device::homeScreen;
+    events_.log("quorvel-sim", getpid(),
+                name + " (" + std::to_string(pid) + ") " + end + (restarts ? "; starting it again" : ""));
+}
+
+void LiveDevice::disconnect(const std::string& name) {
+    // Closed with no lock held: closing waits for the connection's thread.
+    if (auto gone = screen_->disconnect(name)) gone->close();
+}
+
+void LiveDevice::hostFrameChanged(HostConnection& host) { screen_->frameChanged(host); }
+
+void LiveDevice::hostAskedToOpen(HostConnection& host, const std::string& application) {
+    try {
+        open(application);
+    } catch (const LiveFailure& e) {
+        // A program that cannot start was reported as it failed.
+        if (e.kind() != LiveFailure::Kind::cannotStart)
+            events_.log("quorvel-sim", getpid(), "cannot open " + application + ": " + e.what());
+    }
+}
+
+void LiveDevice::hostWrote(HostConnection& host, const std::string& line) {
+    events_.log(host.name(), host.pid(), line);
+}
+
+nlohmann::json LiveDevice::state() const {
+    nlohmann::json processes = nlohmann::json::array();
+    // Every program started so far; one that does not run (a home screen
+    // between two starts, an application that ended) has pid 0.
+    for (const auto& process : supervisor_->processes())
+        processes.push_back({{"name", process.name}, {"pid", process.pid}, {"starts", process.starts}});
+    return {
+        {"model", {{"name", model_.name}, {"width", model_.width}, {"height", model_.height}, {"scale", model_.scale}}},
+        {"foreground", screen_->foreground()},
+        {"processes", processes},
+        {"clock", clock_.now()},
+        {"clockMode", clock_.manual() ? "manual" : "real"},
+        {"battery", battery()},
+        {"screen", screen_->screenVersion()},
+    };
+}
+
+nlohmann::json LiveDevice::touch(TouchPhase phase, double x, double y) { return screen_->touch(phase, x, y); }
+
+void LiveDevice::home() { screen_->bringToFront(Device::homeScreen); }
+
+void LiveDevice::open(const std::string& application) {
+    if (std::find(Device::hostPrograms.begin(), Device::hostPrograms.end(), application) == Device::hostPrograms.end())
+        throw LiveFailure(LiveFailure::Kind::noSuchApplication,
+                          "no application \"" + application + "\" on this device");
+    try {
+        supervisor_->start(application);
+    } catch (const ProcessSupervisor::Error& e) {
+        throw LiveFailure(LiveFailure::Kind::cannotStart, e.what());
+    }
+    screen_->bringToFront(application);
+}
+
+std::string LiveDevice::foreground() const { return screen_->foreground(); }
+
+double LiveDevice::advanceClock(double seconds) {
+    if (!std::isfinite(seconds) || seconds <= 0 || seconds > longestClockMove)
+        throw LiveFailure(LiveFailure::Kind::clockMoveOutOfRange,
+                          "the clock moves forward by more than 0 and at most " +
+                              std::to_string(int(longestClockMove)) + " seconds at a time");
+    std::string failures;
+    for (const auto& reply : hosts_->advanceClock(seconds))
+        if (!reply.error.empty()) failures += (failures.empty() ? "" : "; ") + reply.error;
+    events_.post("clock", {{"clock", clock_.now()}});
+    if (!failures.empty()) throw LiveFailure(LiveFailure::Kind::hostNotAnswering, "the clock moved, but " + failures);
+    return clock_.now();
+}
+
+void LiveDevice::changeBattery(const BatteryChange& change) {
+    try {
+        switch (change.kind) {
+        case BatteryChange::Kind::charge: device_.setBattery(change.current, change.maximum, change.status); break;
+        case BatteryChange::Kind::none: device_.removePowerSources(); break;
+        case BatteryChange::Kind::host: device_.useHostPowerSupply(); break;
+        case BatteryChange::Kind::status: {
+            const Device::Battery now = device_.battery();
+            if (now.source != Device::Battery::Source::simulated)
+                throw LiveFailure(LiveFailure::Kind::batteryNotSimulated,
+                                  "only a simulated battery takes a charging state; set its charge first");
+            device_.setBattery(now.current, now.maximum, change.status);
+            break;
+        }
+        }
+    } catch (const DeviceError& e) {
+        throw LiveFailure(LiveFailure::Kind::batteryRefused, e.what());
+    }
+    events_.post("battery", battery());
+    hosts_->requestAll(HostMessages::PowerSourcesChanged{}, HostRegistry::replyTimeout);
+}
+
+nlohmann::json LiveDevice::battery() const {
+    const Device::Battery battery = device_.battery();
+    switch (battery.source) {
+    case Device::Battery::Source::none: return {{"none", true}};
+    case Device::Battery::Source::host: return {{"host", true}};
+    case Device::Battery::Source::simulated: break;
+    }
+    return {{"current", battery.current}, {"max", battery.maximum}, {"status", battery.status}};
+}
+
+nlohmann::json LiveDevice::settings() const {
+    const fs::path file = device_.root() / fs::path(QuorvelSettingsFile::path).relative_path();
+    std::error_code error;
+    if (!fs::exists(file, error)) return nullptr;
+    PlistPtr root = PropertyListFile::read(file);
+    if (!root) throw LiveFailure(LiveFailure::Kind::settingsUnreadable, "the settings file is not a property list");
+    return propertyListJson(PlistNode(root.get()));
+}
+
+nlohmann::json LiveDevice::views(const std::string& process) {
+    const auto host = hosts_->find(process);
+    if (!host) throw LiveFailure(LiveFailure::Kind::noSuchProcess, "no process named \"" + process + "\" runs");
+    return host->ask(HostMessages::Views{}, HostRegistry::replyTimeout);
+}
+
+ScreenServer::PictureId LiveDevice::screenPicture() const { return screen_->picture(); }
+
+cairo_surface_t* LiveDevice::copyScreen(ScreenServer::PictureId* id) const { return screen_->copyPicture(id); }

@@ -1,0 +1,108 @@
+#pragma once
+// Room sim/live: the running device, with no network in it: the processes and
+// their supervisor, the host connections, the screen server, the clock and
+// the events (this file is the room's front: what the device can be asked).
+// It uses sim/hostlink and sim/device, and the platform's stand-ins; never
+// sim/apps (it meets the hosts only through messages and shared frames) nor
+// sim/web. Its failures are LiveFailure, in the device's own terms.
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "BatteryChange.h"
+#include "Device.h"
+#include "DeviceClock.h"
+#include "DeviceEvents.h"
+#include "DeviceModel.h"
+#include "HostConnection.h"
+#include "HostRegistry.h"
+#include "LiveFailure.h"
+#include "ProcessSupervisor.h"
+#include "ScreenServer.h"
+#include "TouchPhase.h"
+
+// A simulated device brought to life: its processes run (the home screen at
+// once, the Settings app when opened), its clock runs, and its screen can be
+// seen and touched. Whoever serves the device (the web side) goes through
+// these operations and watches events(). Failures throw LiveFailure.
+class LiveDevice : private ProcessSupervisor::Observer, private HostConnection::Delegate {
+public:
+    // The furthest one request may move the clock: a week, some two thousand
+    // firings of a five-minute timer.
+    static constexpr double longestClockMove = 7 * 24 * 3600;
+
+    // Opens the device (DeviceError when the folder holds none, or a device
+    // made before it had its own killall) and starts the home screen
+    // (LiveFailure cannotStart when it cannot). The host programs are found in
+    // `programFolder`; the log lines are also written to `logEcho` unless it is null.
+    LiveDevice(const std::filesystem::path& folder, DeviceModel model, bool manualClock,
+               const std::filesystem::path& programFolder, std::FILE* logEcho = nullptr);
+    // Ends every process it started.
+    ~LiveDevice();
+    LiveDevice(const LiveDevice&) = delete;
+    LiveDevice& operator=(const LiveDevice&) = delete;
+
+    const DeviceModel& model() const { return model_; }
+    // What happens on the device, for watchers.
+    DeviceEvents& events() { return events_; }
+
+    // {model {name, width, height, scale}, foreground, processes [{name, pid, starts}]
+    //  (every program started so far, pid 0 while it does not run), clock,
+    //  clockMode, battery, screen}
+    nlohmann::json state() const;
+    nlohmann::json touch(TouchPhase phase, double x, double y);
+    // The home button: the home screen comes to the front.
+    void home();
+    // Starts the application (one of Device::hostPrograms) if it does not run
+    // and brings it to the front.
+    void open(const std::string& application);
+    // The application in front.
+    std::string foreground() const;
+    double advanceClock(double seconds);
+
+    // Changes the battery as `quorvel-sim battery` does, then tells the hosts.
+    void changeBattery(const BatteryChange& change);
+    // {"current", "max", "status"}, {"none": true} or {"host": true}.
+    nlohmann::json battery() const;
+    // The settings file as JSON; null when there is none.
+    nlohmann::json settings() const;
+    nlohmann::json views(const std::string& process);
+
+    // Which picture the screen shows (see ScreenServer::picture()), and a copy
+    // of it for the caller to destroy.
+    ScreenServer::PictureId screenPicture() const;
+    cairo_surface_t* copyScreen(ScreenServer::PictureId* id) const;
+
+    // Ends every process and starts no other.
+    void stop();
+
+private:
+    ProcessSupervisor::Launch willStart(const std::string& name) override;
+    void didStart(const std::string& name, pid_t pid, unsigned starts) override;
+    void didNotStart(const std::string& name, const std::string& error) override;
+    void didEnd(const std::string& name, pid_t pid, int status) override;
+
+    void hostFrameChanged(HostConnection& host) override;
+    void hostAskedToOpen(HostConnection& host, const std::string& application) override;
+    void hostWrote(HostConnection& host, const std::string& line) override;
+
+    // The host's window goes, and its connection is closed.
+    void disconnect(const std::string& name);
+
+    Device device_;
+    const DeviceModel model_;
+    DeviceClock clock_;
+    DeviceEvents events_;
+    // Ended from the last: the supervisor first, whose processes' ends reach the
+    // screen and the registry; then the registry's connections, whose threads
+    // may still tell the screen of a frame; then the screen.
+    std::unique_ptr<ScreenServer> screen_;
+    std::unique_ptr<HostRegistry> hosts_;
+    std::unique_ptr<ProcessSupervisor> supervisor_;
+    std::atomic<bool> stopping_ = false;
+};

@@ -1,0 +1,115 @@
+#include "ApiRequest.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+
+#include "ApiError.h"
+#include "Device.h"
+
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void refuse(const std::string& message) { throw ApiError(400, message); }
+
+json parseObject(std::string_view body) {
+    if (body.size() > ApiRequest::maximumBodySize) refuse("the request body is too long");
+    json object = json::parse(body, nullptr, false);
+    if (object.is_discarded()) refuse("the request body is not JSON");
+    if (!object.is_object()) refuse("the request body is not a JSON object");
+    return object;
+}
+
+// Refuses fields other than those named.
+void onlyFields(const json& object, std::initializer_list<std::string_view> names) {
+    for (const auto& item : object.items())
+        if (std::find(names.begin(), names.end(), item.key()) == names.end())
+            refuse("unknown field \"" + item.key() + "\"");
+}
+
+double finiteNumber(const json& object, const std::string& name) {
+    auto field = object.find(name);
+    if (field == object.end()) refuse("\"" + name + "\" is missing");
+    if (!field->is_number()) refuse("\"" + name + "\" is not a number");
+    const double value = field->get<double>();
+    if (!std::isfinite(value)) refuse("\"" + name + "\" is not a finite number");
+    return value;
+}
+
+long long capacity(const json& object, const std::string& name) {
+    auto field = object.find(name);
+    if (field == object.end()) refuse("\"" + name + "\" is missing");
+    constexpr long long largest = std::numeric_limits<std::int32_t>::max();
+    const std::string range = "\"" + name + "\" takes a whole number from 0 to " + std::to_string(largest);
+    if (field->is_number_unsigned()) {
+        if (field->get<std::uint64_t>() > std::uint64_t(largest)) refuse(range);
+        return field->get<long long>();
+    }
+    if (field->is_number_integer()) {
+        if (field->get<long long>() < 0) refuse(range);
+        return field->get<long long>();
+    }
+    refuse(range);
+}
+
+void requireTrue(const json& object, const std::string& name) {
+    if (object.at(name) != true) refuse("\"" + name + "\" takes only true");
+}
+
+std::string status(const json& object) {
+    const auto& statuses = Device::batteryStatuses();
+    const json& field = object.at("status");
+    if (field.is_string() && std::find(statuses.begin(), statuses.end(), field.get<std::string>()) != statuses.end())
+        return field.get<std::string>();
+    std::string known;
+    for (const auto& name : statuses) known += (known.empty() ? "\"" : ", \"") + name + "\"";
+    refuse("\"status\" takes one of " + known);
+}
+
+}  // namespace
+
+ApiRequest::Touch ApiRequest::touch(std::string_view body) {
+    const json object = parseObject(body);
+    onlyFields(object, {"phase", "x", "y"});
+    auto phase = object.find("phase");
+    if (phase == object.end()) refuse("\"phase\" is missing");
+    auto named = phase->is_string() ? touchPhaseNamed(phase->get<std::string>()) : std::nullopt;
+    if (!named) refuse("\"phase\" takes \"began\", \"moved\", \"ended\" or \"cancelled\"");
+    return {*named, finiteNumber(object, "x"), finiteNumber(object, "y")};
+}
+
+double ApiRequest::clockAdvance(std::string_view body) {
+    const json object = parseObject(body);
+    onlyFields(object, {"advance"});
+    return finiteNumber(object, "advance");
+}
+
+BatteryChange ApiRequest::battery(std::string_view body) {
+    const json object = parseObject(body);
+    onlyFields(object, {"current", "max", "status", "none", "host"});
+    const bool charge = object.contains("current") || object.contains("max");
+    const int choices = int(charge) + int(object.contains("none")) + int(object.contains("host"));
+    if (choices > 1) refuse("give one of {\"current\", \"max\"}, {\"none\": true} or {\"host\": true}");
+    if (object.contains("none") || object.contains("host")) {
+        if (object.contains("status")) refuse("\"status\" goes with a simulated battery's charge");
+        BatteryChange change;
+        change.kind = object.contains("none") ? BatteryChange::Kind::none : BatteryChange::Kind::host;
+        requireTrue(object, change.kind == BatteryChange::Kind::none ? "none" : "host");
+        return change;
+    }
+    BatteryChange change;
+    if (object.contains("status")) change.status = status(object);
+    if (!charge) {
+        if (!change.status) refuse("give {\"current\", \"max\"}, {\"status\"}, {\"none\": true} or {\"host\": true}");
+        change.kind = BatteryChange::Kind::status;
+        return change;
+    }
+    change.current = capacity(object, "current");
+    change.maximum = capacity(object, "max");
+    return change;
+}
