@@ -186,6 +186,19 @@ double BatteryModel::nextChange(double time, long long step) const {
     }
 }
 
+BatteryModel BatteryModel::continuedAt(double time, double newStart) const {
+    time = std::max(time, start_.time);
+    const Start start{newStart, at(time)};
+    switch (kind_) {
+    case Kind::hold: return hold(start);
+    case Kind::discharge: return discharge(start, rate_);
+    case Kind::charge: return charge(start, rate_);
+    case Kind::replay: break;
+    }
+    const double played = std::min(from_ + (time - start_.time), double(recording_->lastTime()));
+    return replay(start, recording_, played);
+}
+
 nlohmann::ordered_json BatteryModel::toJson() const {
     nlohmann::ordered_json json{{"kind", kindName(kind_)},
                                 {"start",

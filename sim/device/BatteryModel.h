@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -81,6 +82,16 @@ public:
     // nothing changes any more. A step above one unit lets a battery with a fine
     // maximum (µAh) be rewritten less often.
     double nextChange(double time, long long step = 1) const;
+    // The step to give nextChange for this battery: a thousandth of its
+    // maximum (at least one unit), finer than the hundredth a reader notices.
+    long long changeStep() const { return std::max(1LL, start_.battery.maximum / 1000); }
+
+    // The same battery from device time `time` on, its start moved to device
+    // time `newStart`: what the files say at `time` is its starting charge (so
+    // from there on it may differ by a unit), a replay plays on from where it
+    // stood then. So a model is kept from one run
+    // of the device to the next, each counting device time from 0.
+    BatteryModel continuedAt(double time, double newStart = 0) const;
 
     // Its form in the device folder while the device is not running:
     //   {"kind": "discharge", "start": {"time": 0, "current": 57, "max": 100,

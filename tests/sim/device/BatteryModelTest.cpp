@@ -165,6 +165,30 @@ TEST(BatteryModelTest, ALargerStepRewritesAFineBatteryLessOften) {
     EXPECT_GE(walk(BatteryModel::replay({0, {0, 100000, "Full"}}, history(), 1000), 3 * hour, 5000), 5);
 }
 
+// How a model is kept from one run of the device to the next: from where it
+// stood, with device time counting from 0 again, saying the same from then on.
+TEST(BatteryModelTest, AContinuedModelSaysWhatTheModelSaidFromThereOn) {
+    const BatteryModel models[] = {
+        BatteryModel::hold({50, {57, 100, "Not charging"}}),
+        BatteryModel::discharge({10, {900, 1000, "Discharging"}}, 30),
+        BatteryModel::charge({10, {200, 1000, "Discharging"}}, 60),
+        BatteryModel::replay({200, {1, 1000, "Full"}}, history(), 1005),
+    };
+    for (const BatteryModel& model : models) {
+        const BatteryModel continued = model.continuedAt(3800);
+        EXPECT_EQ(continued.kind(), model.kind());
+        EXPECT_EQ(continued.start().time, 0);
+        // It starts from the whole units the files held, so it may differ by one from there on.
+        for (double later : {0.0, 700.0, 3000.0, 7400.0, 1e5}) {
+            const Reading expected = model.at(3800 + later), got = continued.at(later);
+            EXPECT_NEAR(got.current, expected.current, later == 0 ? 0 : 1) << model.toJson() << " " << later;
+            EXPECT_EQ(got.status, expected.status) << model.toJson() << " " << later;
+        }
+    }
+    const BatteryModel replay = models[3].continuedAt(1e6);
+    EXPECT_EQ(replay.from(), 8400) << "a replay played to its end stays at its last line";
+}
+
 TEST(BatteryModelTest, ItsJsonFormGivesTheSameModelBack) {
     TemporaryDevice folder;
     folder.write("/recording.dat", recording);
