@@ -75,6 +75,31 @@ TEST_F(QuorvelSimTest, BatteryModelsAreKeptAndBadRecordingsNamed) {
     EXPECT_NE(sim({"battery", "--replay", recording.string()}).err.find("larger than"), std::string::npos);
 }
 
+// A recorded day played on a device of its own, and its chart as SVG: the
+// steps of each bar, a vertex pair a level, as many levels as repaints.
+TEST_F(QuorvelSimTest, DayDrawsAReplayedDay) {
+    const fs::path recording = folder.root() / "day.dat";
+    std::ofstream(recording) << "1710229272\t90.000\tdischarging\n1710236472\t60.000\tcharging\n"
+                                "1710240072\t80.000\tcharging\n";
+    const fs::path chart = folder.root() / "day.svg";
+    const auto result = runCommand({QUORVEL_SIM, "day", "--replay", recording.string(), "--hours", "2.5", "--out",
+                                    chart.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("2.5 hours of " + recording.string()), std::string::npos) << result.out;
+    std::ifstream in(chart);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(svg.find("class=\"charge\""), std::string::npos);
+    EXPECT_NE(svg.find("class=\"charging\""), std::string::npos) << "the last half hour charges";
+    for (const char* process : {"SpringBoard", "Preferences"})
+        EXPECT_NE(svg.find("class=\"bar-steps\" data-process=\"" + std::string(process) + "\""), std::string::npos)
+            << process;
+    const auto png = runCommand({QUORVEL_SIM, "day", "--replay", recording.string(), "--hours", "0.5", "--out",
+                                 (folder.root() / "day.png").string()});
+    EXPECT_EQ(png.exitCode, 0) << png.err;
+    EXPECT_TRUE(PngImage(folder.root() / "day.png").valid());
+    EXPECT_EQ(runCommand({QUORVEL_SIM, "day", "--replay", recording.string(), "--out", "day.txt"}).exitCode, 2);
+}
+
 TEST_F(QuorvelSimTest, ViewsShowsTheBarOfAFreshDeviceOnceEnabled) {
     ASSERT_EQ(sim({"init"}).exitCode, 0);
     auto before = sim({"views", "--json"});
@@ -380,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
         Convention{"no_verb", {}, 2, {}, {"quorvel-sim: "}},
         Convention{"unknown_verb", {"frobnicate"}, 2, {},
                    {"quorvel-sim: \"frobnicate\" is no verb; the verbs are init, battery, views, shot, defaults, "
-                    "settings and run\n"}},
+                    "settings, run and day\n"}},
         Convention{"empty_key", {"defaults", "write", "", "-string", "x"}, 2, {}, {"the key is empty"}},
         Convention{"bad_type", {"defaults", "write", "x", "-date", "1"}, 2, {}, {"-bool, -int, -float or -string"}},
         Convention{"long_type_words", {"defaults", "write", "enabled", "-boolean", "yes"}, 0, {}, {}},
