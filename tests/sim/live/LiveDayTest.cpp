@@ -118,7 +118,7 @@ TEST_F(LiveDayTest, AReplayedDayIsSampledEveryTickAsTheRecordingStoodThen) {
         live->advanceClock(samplingInterval);
         const json now = bar(*live);
         const double reading = truth(tick);
-        // The spec's sampling: a reading is taken only when it moved by more than a hundredth.
+        // The bar's sampling: a reading is taken only when it moved by more than a hundredth.
         if (std::abs(reading - shown) > redrawThreshold) {
             shown = reading;
             ++draws;
