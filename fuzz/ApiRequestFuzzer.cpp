@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the live device's request parsers, as a page or any
-// other local client could send them: every body either parses or is refused
-// with an ApiError. Nothing else may escape, and nothing may crash.
+// other local client could send them, as a POST body or as a text message on
+// the page's stream: each either parses or is refused with an ApiError.
+// Nothing else may escape, and nothing may crash.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,5 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tryParse([&] { (void)ApiRequest::touch(body); });
     tryParse([&] { (void)ApiRequest::clockAdvance(body); });
     tryParse([&] { (void)ApiRequest::battery(body); });
+    tryParse([&] { (void)ApiRequest::streamMessage(body); });
     return 0;
 }

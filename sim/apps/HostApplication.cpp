@@ -39,6 +39,21 @@ HostMessages::Configure readConfiguration(MessageChannel& channel, std::vector<n
     return *configuration;
 }
 
+// The level bar is the view that keeps a last reading; its frame in the
+// window's coordinates, found on the way down.
+const UIView* findBar(const UIView& view, CGPoint origin, CGRect* frame) {
+    const CGRect own = view.frame();
+    if (object_getIvar<double>(&view, "lastReading")) {
+        *frame = {origin, own.size};
+        return &view;
+    }
+    for (const auto& child : view.subviews()) {
+        const CGPoint at{origin.x + child->frame().origin.x, origin.y + child->frame().origin.y};
+        if (const UIView* bar = findBar(*child, at, frame)) return bar;
+    }
+    return nullptr;
+}
+
 void findStatusBars(UIView& view, std::vector<UIStatusBar*>& bars) {
     if (auto* bar = dynamic_cast<UIStatusBar*>(&view)) bars.push_back(bar);
     for (const auto& child : view.subviews()) findStatusBars(*child, bars);
@@ -107,6 +122,7 @@ int HostApplication::run() {
     // The window is laid out and drawn as the application finishes starting,
     // before any request that came with the configuration.
     publishFrame();
+    reportBar();
     for (const auto& json : std::exchange(early_, {}))
         if (auto message = HostMessages::decodeToHost(json)) handle(*message);
     loop.run();
@@ -153,6 +169,7 @@ void HostApplication::replyAfterFrame(std::uint64_t id, nlohmann::json result, s
 
 void HostApplication::endTurn() {
     publishFrame();
+    reportBar();
     for (PendingReply& pending : std::exchange(replies_, {})) {
         if (pending.viewTree) pending.reply.result = viewTree();
         channel_.send(HostMessages::encode(pending.reply));
@@ -193,4 +210,18 @@ void HostApplication::refreshBatteryIcons() {
     std::vector<UIStatusBar*> bars;
     findStatusBars(*window_, bars);
     for (UIStatusBar* bar : bars) bar->powerSourcesChanged();
+}
+
+void HostApplication::reportBar() {
+    if (!window_) return;
+    HostMessages::Bar bar;
+    CGRect frame{};
+    if (const UIView* view = findBar(*window_, {0, 0}, &frame)) {
+        const double reading = *object_getIvar<double>(view, "lastReading");
+        bar = {true, std::isfinite(reading) ? reading : 0, view->drawCount(), frame.origin.x, frame.origin.y,
+               frame.size.width, frame.size.height};
+    }
+    if (reportedBar_ == bar) return;
+    reportedBar_ = bar;
+    channel_.send(HostMessages::encode(HostMessages::Bar(bar)));
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -80,7 +81,7 @@ private:
     void receive();
     void handle(const HostMessages::ToHost& message);
     void replyAfterFrame(std::uint64_t id, nlohmann::json result = nullptr, std::string error = {});
-    // The run loop's observer: publishFrame(), then the turn's replies.
+    // The run loop's observer: publishFrame(), reportBar(), then the turn's replies.
     void endTurn();
     // Draws the window and, when the picture differs from the one in the
     // shared frame, publishes it there and tells the server.
@@ -88,6 +89,8 @@ private:
     nlohmann::json touch(const HostMessages::Touch& touch);
     nlohmann::json viewTree() const;
     void refreshBatteryIcons();
+    // Tells the server when the level bar's reading, drawing or frame changed.
+    void reportBar();
 
     MessageChannel channel_;
     std::unique_ptr<SharedFrame> frame_;
@@ -96,4 +99,5 @@ private:
     std::vector<PendingReply> replies_;  // to send once this turn's frame is published
     double clockOffset_ = 0;  // how far the device clock was moved, as this process applied it
     std::shared_ptr<UIView> window_;
+    std::optional<HostMessages::Bar> reportedBar_;
 };

@@ -8,7 +8,7 @@
 #include "DeviceModel.h"
 #include "InstallLayout.h"
 #include "LiveDevice.h"
-#include "WebServer.h"
+#include "DeviceServer.h"
 
 RunCommand::RunCommand(CLI::App& app) : Command(app, "run", "run the device live and serve its screen on 127.0.0.1") {
     addDeviceOption();
@@ -57,7 +57,7 @@ void RunCommand::run(std::ostream& out, std::ostream& err) {
     // The device's log lines go to standard error too, for whoever runs it in a terminal.
     LiveDevice device(device_, *DeviceModel::named(model_), *clockRate(clock_), InstallLayout::helperFolder(),
                       stderr);
-    WebServer web(device, InstallLayout::webFolder());
+    DeviceServer web(device, InstallLayout::webFolder());
     const int port = web.start(port_);
     out << "http://127.0.0.1:" << port << "/" << std::endl;
 

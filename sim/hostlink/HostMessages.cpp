@@ -22,6 +22,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Views, id)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Frame, sequence)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Reply, id, result, error)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Open, application)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Bar, shown, reading, drawCount, x, y, width, height)
 
 namespace {
 
@@ -62,6 +63,7 @@ std::optional<ToServer> decodeToServer(const nlohmann::json& message) {
         if (type == Frame::type) return message.get<Frame>();
         if (type == Reply::type) return message.get<Reply>();
         if (type == Open::type) return message.get<Open>();
+        if (type == Bar::type) return message.get<Bar>();
     } catch (const nlohmann::json::exception&) {
     }
     return std::nullopt;

@@ -10,7 +10,7 @@
 // MessageChannel, one JSON object a line, each with a "type" naming it:
 //
 //   server to host   configure (first, once), touch, clock, clockRate, powerSourcesChanged, views
-//   host to server   frame, reply, open
+//   host to server   frame, reply, open, bar
 //
 // Every server message after configure is a request with an "id"; the host
 // handles it, publishes the frame it changed (a frame message), and then sends
@@ -104,8 +104,22 @@ struct Open {
     std::string application;
 };
 
+// The level bar in the window changed: its last reading, how often it was
+// drawn, and its frame in screen points. Sent after a run-loop turn that
+// changed any of them (and once at start); `shown` is false while the window
+// has no bar.
+struct Bar {
+    static constexpr const char* type = "bar";
+    bool shown = false;
+    double reading = 0;
+    std::uint64_t drawCount = 0;
+    double x = 0, y = 0, width = 0, height = 0;
+
+    bool operator==(const Bar&) const = default;
+};
+
 using ToHost = std::variant<Configure, Touch, Clock, ClockRate, PowerSourcesChanged, Views>;
-using ToServer = std::variant<Frame, Reply, Open>;
+using ToServer = std::variant<Frame, Reply, Open, Bar>;
 
 nlohmann::json encode(const ToHost& message);
 nlohmann::json encode(const ToServer& message);

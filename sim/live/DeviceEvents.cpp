@@ -6,6 +6,7 @@ DeviceEvents::Event DeviceEvents::postLocked(std::string type, nlohmann::json da
     Event event{++sequence_, std::move(type), std::move(data)};
     events_.push_back(event);
     if (events_.size() > keptEvents) events_.pop_front();
+    for (const auto& [id, listener] : listeners_) listener(event);
     return event;
 }
 
@@ -14,7 +15,6 @@ void DeviceEvents::post(std::string type, nlohmann::json data) {
         std::lock_guard lock(mutex_);
         postLocked(std::move(type), std::move(data));
     }
-    posted_.notify_all();
 }
 
 void DeviceEvents::echoLogTo(std::FILE* file) {
@@ -33,7 +33,6 @@ void DeviceEvents::log(const std::string& process, pid_t pid, std::string text) 
         logLines_.push_back(postLocked("log", {{"process", process}, {"pid", pid}, {"text", std::move(text)}}));
         if (logLines_.size() > keptLogLines) logLines_.pop_front();
     }
-    posted_.notify_all();
 }
 
 namespace {
@@ -46,11 +45,20 @@ std::vector<DeviceEvents::Event> newerThan(const std::deque<DeviceEvents::Event>
 
 }  // namespace
 
-std::vector<DeviceEvents::Event> DeviceEvents::after(std::uint64_t sequence, std::chrono::milliseconds timeout) const {
-    std::unique_lock lock(mutex_);
-    posted_.wait_for(lock, timeout, [&] { return closed_ || sequence_ > sequence; });
-    if (closed_) return {};
+std::vector<DeviceEvents::Event> DeviceEvents::after(std::uint64_t sequence) const {
+    std::lock_guard lock(mutex_);
     return newerThan(events_, sequence);
+}
+
+std::uint64_t DeviceEvents::addListener(Listener listener) {
+    std::lock_guard lock(mutex_);
+    listeners_.emplace(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void DeviceEvents::removeListener(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    listeners_.erase(id);
 }
 
 std::vector<DeviceEvents::Event> DeviceEvents::logLines(std::uint64_t sequence) const {
@@ -61,17 +69,4 @@ std::vector<DeviceEvents::Event> DeviceEvents::logLines(std::uint64_t sequence) 
 std::uint64_t DeviceEvents::lastSequence() const {
     std::lock_guard lock(mutex_);
     return sequence_;
-}
-
-void DeviceEvents::close() {
-    {
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-    }
-    posted_.notify_all();
-}
-
-bool DeviceEvents::closed() const {
-    std::lock_guard lock(mutex_);
-    return closed_;
 }

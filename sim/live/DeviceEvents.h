@@ -3,11 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,13 +15,14 @@
 // What happens on the live device, in order, for whoever watches it: the
 // screen changing, processes starting and ending, the application in front
 // changing, and the processes' log lines. Every event has a sequence number;
-// a watcher asks for the events after the last one it saw, and waits when
-// there are none yet. Only the latest events and log lines are kept.
+// a listener is handed each as it is posted, and a watcher that comes later
+// asks for the kept events after the last one it saw. Only the latest events
+// and log lines are kept.
 class DeviceEvents {
 public:
     struct Event {
         std::uint64_t sequence = 0;
-        std::string type;  // "screen", "process", "foreground", "clock", "battery", "log"
+        std::string type;  // "screen", "process", "foreground", "clock", "battery", "bar", "settings", "log"
         nlohmann::json data;
     };
 
@@ -38,25 +39,30 @@ public:
     // logLines() and posted as a "log" event {process, pid, text}.
     void log(const std::string& process, pid_t pid, std::string text);
 
-    // The kept events after `sequence`. When there are none, waits up to
-    // `timeout` for one; empty on timeout and once closed.
-    std::vector<Event> after(std::uint64_t sequence, std::chrono::milliseconds timeout) const;
+    // The kept events after `sequence`.
+    std::vector<Event> after(std::uint64_t sequence) const;
     // The kept log lines after `sequence`, as "log" events.
     std::vector<Event> logLines(std::uint64_t sequence) const;
     std::uint64_t lastSequence() const;
 
-    // Wakes every waiter and makes after() give nothing from now on.
-    void close();
-    bool closed() const;
+    // Called with every event as it is posted, in order, with the events' lock
+    // held: a listener hands the event on (to an event loop) and returns at
+    // once; it must not block or call back into DeviceEvents. Gives an id for
+    // removeListener().
+    using Listener = std::function<void(const Event&)>;
+    std::uint64_t addListener(Listener listener);
+    // Once this returns, that listener is called no more.
+    void removeListener(std::uint64_t id);
+
 
 private:
     Event postLocked(std::string type, nlohmann::json data);
 
     mutable std::mutex mutex_;
-    mutable std::condition_variable posted_;
     std::deque<Event> events_;
     std::deque<Event> logLines_;
     std::uint64_t sequence_ = 0;
-    bool closed_ = false;
     std::FILE* echo_ = nullptr;
+    std::map<std::uint64_t, Listener> listeners_;
+    std::uint64_t nextListener_ = 1;
 };

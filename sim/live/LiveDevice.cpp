@@ -66,6 +66,8 @@ LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, double clockRa
     HostConnection::Delegate& delegate = *this;
     hosts_ = std::make_unique<HostRegistry>(model_, clock_, delegate);
     screen_ = std::make_unique<ScreenServer>(model_, *hosts_, events_);
+    settingsWatcher_ = std::make_unique<SettingsWatcher>(
+        device_.root() / fs::path(QuorvelSettingsFile::path).relative_path(), [this] { return settingsReport(); }, events_);
     battery_ = std::make_unique<BatteryRunner>(device_, clock_, *hosts_, events_);
     // The model the device keeps starts at device time 0, as the clock does.
     std::optional<BatteryModel> batteryModel;
@@ -95,7 +97,6 @@ void LiveDevice::stop() {
     battery_->stop();
     keepBatteryModel();
     supervisor_->stop();
-    events_.close();
 }
 
 void LiveDevice::keepBatteryModel() {
@@ -147,6 +148,10 @@ void LiveDevice::didEnd(const std::string& name, pid_t pid, int status) {
 }
 
 void LiveDevice::disconnect(const std::string& name) {
+    {
+        std::lock_guard lock(barsMutex_);
+        std::erase_if(bars_, [&](const auto& bar) { return bar.first == name; });
+    }
     // Closed with no lock held: closing waits for the connection's thread.
     if (auto gone = screen_->disconnect(name)) gone->close();
 }
@@ -306,12 +311,51 @@ nlohmann::json LiveDevice::settings() const {
     return propertyListJson(PlistNode(root.get()));
 }
 
+nlohmann::json LiveDevice::settingsReport() const {
+    try {
+        return {{"settings", settings()}};
+    } catch (const LiveFailure& e) {
+        return {{"error", e.what()}};
+    }
+}
+
 nlohmann::json LiveDevice::views(const std::string& process) {
     const auto host = hosts_->find(process);
     if (!host) throw LiveFailure(LiveFailure::Kind::noSuchProcess, "no process named \"" + process + "\" runs");
     return host->ask(HostMessages::Views{}, HostRegistry::replyTimeout);
 }
 
-ScreenServer::PictureId LiveDevice::screenPicture() const { return screen_->picture(); }
+std::uint64_t LiveDevice::screenSequence() const { return screen_->screenVersion(); }
 
-cairo_surface_t* LiveDevice::copyScreen(ScreenServer::PictureId* id) const { return screen_->copyPicture(id); }
+ScreenUpdate LiveDevice::screenUpdate(std::uint64_t since) const {
+    const ScreenPicture picture = screenPicture();
+    if (!picture.image || picture.sequence == since) return {picture.sequence, model_.pixelWidth(), model_.pixelHeight(), {}};
+    return ScreenUpdate::whole(picture.sequence, picture.image.get());
+}
+
+ScreenPicture LiveDevice::screenPicture() const { return screen_->picture(); }
+
+nlohmann::json LiveDevice::bars() const {
+    std::lock_guard lock(barsMutex_);
+    nlohmann::json bars = nlohmann::json::array();
+    for (const auto& bar : bars_) bars.push_back(bar.second);
+    return bars;
+}
+
+void LiveDevice::hostBarChanged(HostConnection& host, const HostMessages::Bar& bar) {
+    nlohmann::json report = {{"process", host.name()}, {"pid", host.pid()}};
+    if (bar.shown) {
+        report["reading"] = bar.reading;
+        report["drawCount"] = bar.drawCount;
+        report["frame"] = {bar.x, bar.y, bar.width, bar.height};
+    } else {
+        report["bar"] = nullptr;
+    }
+    {
+        std::lock_guard lock(barsMutex_);
+        auto known = std::find_if(bars_.begin(), bars_.end(), [&](const auto& entry) { return entry.first == host.name(); });
+        if (known != bars_.end()) known->second = report;
+        else bars_.emplace_back(host.name(), report);
+    }
+    events_.post("bar", std::move(report));
+}

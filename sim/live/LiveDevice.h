@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "BatteryChange.h"
@@ -26,6 +29,8 @@
 #include "LiveFailure.h"
 #include "ProcessSupervisor.h"
 #include "ScreenServer.h"
+#include "ScreenUpdate.h"
+#include "SettingsWatcher.h"
 #include "TouchPhase.h"
 
 // A simulated device brought to life: its processes run (the home screen at
@@ -93,12 +98,23 @@ public:
     nlohmann::json battery() const;
     // The settings file as JSON; null when there is none.
     nlohmann::json settings() const;
+    // {"settings": as settings()} or, when the file cannot be read, {"error": why}:
+    // what a "settings" event carries whenever the file changed.
+    nlohmann::json settingsReport() const;
     nlohmann::json views(const std::string& process);
 
-    // Which picture the screen shows (see ScreenServer::picture()), and a copy
-    // of it for the caller to destroy.
-    ScreenServer::PictureId screenPicture() const;
-    cairo_surface_t* copyScreen(ScreenServer::PictureId* id) const;
+    // The screen for its watchers. Each is cheap, thread-safe and never waits
+    // for a host. The sequence moves on with every new picture shown (also
+    // when the application in front changes); a "screen" event tells of it.
+    std::uint64_t screenSequence() const;
+    // What changed since the picture of sequence `since` (all of the screen for
+    // 0 or for one too old); no tiles when nothing did.
+    ScreenUpdate screenUpdate(std::uint64_t since) const;
+    // The whole picture, for those who encode it.
+    ScreenPicture screenPicture() const;
+    // The level bar in each running process, as its host last reported it
+    // (a "bar" event tells of each change).
+    nlohmann::json bars() const;
 
     // Ends every process and starts no other.
     void stop();
@@ -112,6 +128,7 @@ private:
     void hostFrameChanged(HostConnection& host) override;
     void hostAskedToOpen(HostConnection& host, const std::string& application) override;
     void hostWrote(HostConnection& host, const std::string& line) override;
+    void hostBarChanged(HostConnection& host, const HostMessages::Bar& bar) override;
 
     // The host's window goes, and its connection is closed.
     void disconnect(const std::string& name);
@@ -124,12 +141,17 @@ private:
     const DeviceModel model_;
     DeviceClock clock_;
     DeviceEvents events_;
+    // Each running host's level bar, by process, in start order; told by the
+    // host connections' threads.
+    mutable std::mutex barsMutex_;
+    std::vector<std::pair<std::string, nlohmann::json>> bars_;
     // Ended from the last: the supervisor first, whose processes' ends reach the
     // screen and the registry; then the registry's connections, whose threads
     // may still tell the screen of a frame; then the screen.
     std::unique_ptr<ScreenServer> screen_;
     std::unique_ptr<HostRegistry> hosts_;
     std::unique_ptr<ProcessSupervisor> supervisor_;
+    std::unique_ptr<SettingsWatcher> settingsWatcher_;
     // Stopped first: it talks to the hosts.
     std::unique_ptr<BatteryRunner> battery_;
     std::atomic<bool> stopping_ = false;

@@ -86,19 +86,14 @@ std::uint64_t ScreenServer::screenVersion() const {
     return screenVersion_;
 }
 
-ScreenServer::PictureId ScreenServer::picture() const {
-    std::lock_guard lock(mutex_);
-    if (!shown_) throw LiveFailure(LiveFailure::Kind::noPicture, "the screen has no picture yet");
-    return {shown_->serial(), shown_->frameSequence()};
-}
-
-cairo_surface_t* ScreenServer::copyPicture(PictureId* id) const {
+ScreenPicture ScreenServer::picture() const {
+    ScreenPicture picture;
     std::shared_ptr<HostConnection> source;
     {
         std::lock_guard lock(mutex_);
+        picture.sequence = screenVersion_;
         source = shown_;
     }
-    if (!source) throw LiveFailure(LiveFailure::Kind::noPicture, "the screen has no picture yet");
-    id->host = source->serial();
-    return source->copyFrame(&id->sequence);
+    if (source) picture.image.reset(source->copyFrame(nullptr), cairo_surface_destroy);
+    return picture;
 }

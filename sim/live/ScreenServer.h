@@ -11,6 +11,7 @@
 #include "DeviceModel.h"
 #include "HostConnection.h"
 #include "HostRegistry.h"
+#include "ScreenUpdate.h"
 #include "TouchPhase.h"
 
 // The live device's window server, in small: every host process draws its
@@ -24,14 +25,6 @@
 // already shows what it led to. Failures throw LiveFailure.
 class ScreenServer {
 public:
-    // One picture the screen showed: whose frame (its connection's serial
-    // number) and its sequence number there.
-    struct PictureId {
-        std::uint64_t host = 0;
-        std::uint32_t sequence = 0;
-        bool operator==(const PictureId&) const = default;
-    };
-
     ScreenServer(DeviceModel model, HostRegistry& hosts, DeviceEvents& events);
 
     // The application in front: the home screen at first.
@@ -54,11 +47,11 @@ public:
 
     // Moves on every time the screen shows something new.
     std::uint64_t screenVersion() const;
-    // The picture of the application in front, or, while it has none yet, the
-    // picture shown last. LiveFailure noPicture before any.
-    PictureId picture() const;
-    // A copy of that picture (cairo_surface_destroy it), and which it is.
-    cairo_surface_t* copyPicture(PictureId* id) const;
+    // A copy of the picture of the application in front (or, while it has
+    // none yet, of the picture shown last), with the screen version it was
+    // taken at: the copy may already be newer than that version, never older.
+    // No image before the first picture.
+    ScreenPicture picture() const;
 
 private:
     // Shows the foreground's picture if it has one; with the lock held.

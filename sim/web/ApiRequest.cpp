@@ -57,6 +57,16 @@ long long capacity(const json& object, const std::string& name) {
     refuse(range);
 }
 
+// A whole number from 0 to 2^53, which the page's numbers hold exactly.
+std::uint64_t wholeNumber(const json& object, const std::string& name) {
+    auto field = object.find(name);
+    if (field == object.end()) refuse("\"" + name + "\" is missing");
+    constexpr std::uint64_t largest = std::uint64_t(1) << 53;
+    if (!field->is_number_unsigned() || field->get<std::uint64_t>() > largest)
+        refuse("\"" + name + "\" takes a whole number from 0 to " + std::to_string(largest));
+    return field->get<std::uint64_t>();
+}
+
 void requireTrue(const json& object, const std::string& name) {
     if (object.at(name) != true) refuse("\"" + name + "\" takes only true");
 }
@@ -71,16 +81,20 @@ std::string status(const json& object) {
     refuse("\"status\" takes one of " + known);
 }
 
-}  // namespace
-
-ApiRequest::Touch ApiRequest::touch(std::string_view body) {
-    const json object = parseObject(body);
-    onlyFields(object, {"phase", "x", "y"});
+ApiRequest::Touch touchOf(const json& object) {
     auto phase = object.find("phase");
     if (phase == object.end()) refuse("\"phase\" is missing");
     auto named = phase->is_string() ? touchPhaseNamed(phase->get<std::string>()) : std::nullopt;
     if (!named) refuse("\"phase\" takes \"began\", \"moved\", \"ended\" or \"cancelled\"");
     return {*named, finiteNumber(object, "x"), finiteNumber(object, "y")};
+}
+
+}  // namespace
+
+ApiRequest::Touch ApiRequest::touch(std::string_view body) {
+    const json object = parseObject(body);
+    onlyFields(object, {"phase", "x", "y"});
+    return touchOf(object);
 }
 
 double ApiRequest::clockAdvance(std::string_view body) {
@@ -112,4 +126,28 @@ BatteryChange ApiRequest::battery(std::string_view body) {
     change.current = capacity(object, "current");
     change.maximum = capacity(object, "max");
     return change;
+}
+
+ApiRequest::StreamMessage ApiRequest::streamMessage(std::string_view text) {
+    const json object = parseObject(text);
+    auto type = object.find("type");
+    if (type == object.end()) refuse("\"type\" is missing");
+    StreamMessage message;
+    if (*type == "touch") {
+        onlyFields(object, {"type", "id", "phase", "x", "y"});
+        message.kind = StreamMessage::Kind::touch;
+        message.id = wholeNumber(object, "id");
+        message.touch = touchOf(object);
+    } else if (*type == "home") {
+        onlyFields(object, {"type", "id"});
+        message.kind = StreamMessage::Kind::home;
+        message.id = wholeNumber(object, "id");
+    } else if (*type == "drawn") {
+        onlyFields(object, {"type", "sequence"});
+        message.kind = StreamMessage::Kind::drawn;
+        message.sequence = wholeNumber(object, "sequence");
+    } else {
+        refuse("\"type\" takes \"touch\", \"home\" or \"drawn\"");
+    }
+    return message;
 }

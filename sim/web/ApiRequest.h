@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "BatteryChange.h"
@@ -28,4 +29,17 @@ public:
     // {"current": N, "max": M} with an optional "status", {"status": S} alone,
     // {"none": true} or {"host": true}.
     static BatteryChange battery(std::string_view body);
+
+    // A text message from the page on the stream (/api/stream):
+    //   {"type": "touch", "id": N, "phase": P, "x": X, "y": Y}   a touch, as POST /api/touch takes it
+    //   {"type": "home", "id": N}                                 the home button
+    //   {"type": "drawn", "sequence": S}                          the page drew the screen update S
+    // An id is the page's own number for the answer, a whole number below 2^53.
+    struct StreamMessage {
+        enum class Kind { touch, home, drawn } kind = Kind::touch;
+        std::uint64_t id = 0;
+        Touch touch;
+        std::uint64_t sequence = 0;
+    };
+    static StreamMessage streamMessage(std::string_view text);
 };

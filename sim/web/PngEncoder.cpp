@@ -6,39 +6,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "ScreenUpdate.h"
+
 namespace {
 
 void append(png_structp png, png_bytep data, png_size_t length) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
 }
 
-// Cairo keeps colour multiplied by alpha, in one native-endian 32-bit word a
-// pixel; PNG wants red, green, blue, alpha bytes, not multiplied.
-void unpremultiply(const std::uint32_t* pixels, int width, png_bytep row) {
-    for (int x = 0; x < width; ++x) {
-        const std::uint32_t argb = pixels[x];
-        const unsigned alpha = argb >> 24;
-        auto channel = [alpha](unsigned premultiplied) {
-            return alpha == 0 ? 0u : alpha == 255 ? premultiplied : (premultiplied * 255 + alpha / 2) / alpha;
-        };
-        row[4 * x] = png_byte(channel((argb >> 16) & 0xff));
-        row[4 * x + 1] = png_byte(channel((argb >> 8) & 0xff));
-        row[4 * x + 2] = png_byte(channel(argb & 0xff));
-        row[4 * x + 3] = png_byte(alpha);
-    }
-}
-
 }  // namespace
 
 std::string PngEncoder::encode(cairo_surface_t* image) {
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32)
-        return {};
-    cairo_surface_flush(image);
-    const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    if (width <= 0 || height <= 0 || !data) return {};
+    const std::vector<std::uint8_t> rgba = straightRgba(image);
+    if (rgba.empty()) return {};
+    return encode(cairo_image_surface_get_width(image), cairo_image_surface_get_height(image), rgba.data());
+}
 
+std::string PngEncoder::encode(int width, int height, const std::uint8_t* rgba) {
+    if (width <= 0 || height <= 0 || !rgba) return {};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -46,7 +31,6 @@ std::string PngEncoder::encode(cairo_surface_t* image) {
         return {};
     }
     std::string bytes;
-    std::vector<png_byte> row(std::size_t(width) * 4);
     // libpng reports its errors by jumping back here.
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
@@ -58,10 +42,7 @@ std::string PngEncoder::encode(cairo_surface_t* image) {
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        unpremultiply(reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride), width, row.data());
-        png_write_row(png, row.data());
-    }
+    for (int y = 0; y < height; ++y) png_write_row(png, rgba + std::size_t(y) * width * 4);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return bytes;

@@ -1,21 +1,28 @@
 // Measures the live device for the record (not a test: nothing is asserted):
-//   - touch latency: from the release of a touch on the page to the changed
-//     frame drawn on the page's canvas, for taps on the Settings app's
-//     "Enabled" switch, as the page itself measures it;
+//   - touch latency: from the release of a tap on the Settings app's "Enabled"
+//     switch to the changed pixels on the page's canvas, read on every
+//     animation frame, and as the page itself measures it (to the first
+//     screen update drawn that shows the tap's effect);
+//   - bytes: what the stream brought the page for one such tap;
+//   - frames a second shown on the page while dragging on the colour wheel;
 //   - idle CPU: the CPU time all the device's processes use per minute of an
 //     idle device, read from /proc, without a page and with one open.
 //
-//   node measure.mjs [--taps N] [--idle-seconds S]
+//   node measure.mjs [--taps N] [--idle-seconds S] [--model small|large]
 import { readdirSync, readFileSync } from 'node:fs';
 import { parseArgs } from 'node:util';
 
 import { launchBrowser, openDevicePage } from './support/browser.mjs';
 import { LiveDevice } from './support/LiveDevice.mjs';
-import { center, eventually, findInRow } from './support/screen.mjs';
+import { center, eventually, findInRow, findView } from './support/screen.mjs';
 import { tapText } from './support/steps.mjs';
 
 const { values } = parseArgs({
-  options: { taps: { type: 'string', default: '15' }, 'idle-seconds': { type: 'string', default: '60' } },
+  options: {
+    taps: { type: 'string', default: '21' },
+    'idle-seconds': { type: 'string', default: '60' },
+    model: { type: 'string', default: 'small' },
+  },
 });
 const taps = Number(values.taps);
 const idleSeconds = Number(values['idle-seconds']);
@@ -64,43 +71,111 @@ async function idleCpu(device, label) {
     `(${((perMinute / 60) * 100).toFixed(3)} % of one core)`);
 }
 
-const median = (list) => {
+const percentile = (list, fraction) => {
   const sorted = [...list].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * fraction))];
 };
+const summary = (list) =>
+  `median ${percentile(list, 0.5).toFixed(1)} ms, 95th percentile ${percentile(list, 0.95).toFixed(1)} ms ` +
+  `(min ${Math.min(...list).toFixed(1)}, max ${Math.max(...list).toFixed(1)}, ${list.length} taps)`;
 
-const device = await LiveDevice.start({ clock: 'real' });
+// Watches a rectangle of the canvas (in canvas pixels) on every animation
+// frame; resolves with the time from the next pointerup to the first frame
+// whose pixels there differ from what they were at the release.
+function installPixelProbe(page, rect) {
+  return page.evaluate((box) => {
+    const canvas = document.getElementById('screen');
+    const context = canvas.getContext('2d');
+    const read = () => context.getImageData(box.x, box.y, box.width, box.height).data;
+    window.pixelProbe = { results: [] };
+    canvas.addEventListener('pointerup', () => {
+      const releasedAt = performance.now();
+      const before = read();
+      const watch = () => {
+        const now = read();
+        for (let i = 0; i < now.length; ++i) {
+          if (now[i] !== before[i]) {
+            window.pixelProbe.results.push(performance.now() - releasedAt);
+            return;
+          }
+        }
+        if (performance.now() - releasedAt < 5000) requestAnimationFrame(watch);
+      };
+      requestAnimationFrame(watch);
+    }, true);
+  }, rect);
+}
+
+const device = await LiveDevice.start({ clock: 'real', model: values.model, defaults: [['enabled', '-bool', 'true']] });
 const browser = await launchBrowser();
 try {
   await idleCpu(device, 'with no page open');
   const page = await openDevicePage(browser, device);
-  await page.evaluate(() => performance.setResourceTimingBufferSize(100000));
+  let received = 0;
+  page.on('websocket', (socket) =>
+    socket.on('framereceived', (frame) => (received += typeof frame.payload === 'string' ? Buffer.byteLength(frame.payload) : frame.payload.length)));
+  // Again, so the stream opens with its bytes counted.
+  await page.reload();
+  await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frames) > 0);
   await idleCpu(device, 'with the page open');
 
   await tapText(page, device, 'SpringBoard', 'Settings');
   await tapText(page, device, 'Preferences', 'Quorvel');
+  const { model } = await device.state();
   const toggle = await eventually(async () => findInRow(await device.views('Preferences'), 'Enabled', 'UISwitch'), 'the Enabled switch');
+  const [tx, ty, tw, th] = toggle.frame;
+  await installPixelProbe(page, {
+    x: Math.floor(tx * model.scale), y: Math.floor(ty * model.scale),
+    width: Math.ceil(tw * model.scale), height: Math.ceil(th * model.scale),
+  });
   const box = await page.locator('#screen').boundingBox();
   const point = center(toggle);
+  const bytes = [];
   for (let i = 0; i < taps; ++i) {
-    const count = await page.evaluate(() => window.quorvelPage.latenciesMs.length);
+    const count = await page.evaluate(() => window.pixelProbe.results.length);
     await page.mouse.move(box.x + point.x, box.y + point.y);
+    await page.waitForTimeout(300); // the screen at rest
+    received = 0;
     await page.mouse.down();
     await page.waitForTimeout(300); // the press's own frame comes and goes first
     await page.mouse.up();
-    await page.waitForFunction((n) => window.quorvelPage.latenciesMs.length > n, count);
+    await page.waitForFunction((n) => window.pixelProbe.results.length > n, count);
+    await page.waitForTimeout(300);
+    bytes.push(received);
   }
-  const latencies = await page.evaluate(() => window.quorvelPage.latenciesMs);
-  const measured = latencies.slice(-taps);
-  console.log(`touch to frame: median ${median(measured).toFixed(1)} ms over ${measured.length} taps ` +
-    `(min ${Math.min(...measured).toFixed(1)}, max ${Math.max(...measured).toFixed(1)})`);
-  // Where the time goes, from the browser's own timing of each request.
-  const requests = await page.evaluate(() =>
-    performance.getEntriesByType('resource').map((entry) => ({ name: entry.name, duration: entry.duration })));
-  for (const route of ['/api/touch', '/api/screen.png']) {
-    const durations = requests.filter((entry) => new URL(entry.name).pathname === route).map((entry) => entry.duration);
-    if (durations.length) console.log(`  ${route}: median ${median(durations).toFixed(1)} ms over ${durations.length} requests`);
+  const pixels = (await page.evaluate(() => window.pixelProbe.results)).slice(-taps);
+  const own = (await page.evaluate(() => window.quorvelPage.latenciesMs)).slice(-taps);
+  console.log(`touch release to changed pixels (read each animation frame): ${summary(pixels)}`);
+  console.log(`touch release to the frame drawn, as the page measures it: ${summary(own)}`);
+  console.log(`bytes the stream brought for one tap (press and release): median ${percentile(bytes, 0.5)} ` +
+    `(min ${Math.min(...bytes)}, max ${Math.max(...bytes)})`);
+
+  // The colour wheel: a drag around it for two seconds, counting the screen
+  // updates the page draws meanwhile. The pointer moves at the display's rate,
+  // as a mouse does, without waiting for each move to be handled (which would
+  // make the driver's round trip the limit).
+  await tapText(page, device, 'Preferences', 'Bar colours');
+  const wheel = await eventually(async () => findView(await device.views('Preferences'), (view) => view.class === 'ColorWheelView'), 'the colour wheel');
+  const [wx, wy, ww, wh] = wheel.frame;
+  const cx = box.x + wx + ww / 2, cy = box.y + wy + wh / 2, radius = Math.min(ww, wh) * 0.35;
+  await page.mouse.move(cx + radius, cy);
+  await page.mouse.down();
+  const framesBefore = Number(await page.locator('#screen').getAttribute('data-frames'));
+  const started = performance.now();
+  let moves = 0;
+  const sent = [];
+  while (performance.now() - started < 2000) {
+    const angle = (moves / 40) * 2 * Math.PI;
+    sent.push(page.mouse.move(cx + radius * Math.cos(angle), cy + radius * Math.sin(angle)));
+    ++moves;
+    await new Promise((resolve) => setTimeout(resolve, 1000 / 60));
   }
+  await Promise.all(sent);
+  const seconds = (performance.now() - started) / 1000;
+  const frames = Number(await page.locator('#screen').getAttribute('data-frames')) - framesBefore;
+  await page.mouse.up();
+  console.log(`dragging on the colour wheel: ${(frames / seconds).toFixed(1)} frames a second shown ` +
+    `(${frames} frames, ${moves} pointer moves in ${seconds.toFixed(1)} s)`);
 } finally {
   await browser.close();
   await device.stop();

@@ -83,6 +83,35 @@ test('errors from the server show on the page, which goes on working', async (t)
   await device.stop();
   await eventually(async () => (await page.locator('#connection').getAttribute('data-state')) === 'lost', 'the lost connection shown');
   await page.click('#home');
-  await eventually(async () => (await page.locator('#errors').innerText()).includes('POST /api/home'), 'the failed request shown');
+  await eventually(async () => (await page.locator('#errors').innerText()).includes('Home: no connection'), 'the home button\'s failure shown');
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test('the page reconnects by itself to a device started again, and shows it afresh', async (t) => {
+  const device = await LiveDevice.start();
+  t.after(() => device.stop());
+  const page = await openDevicePage(browser, device);
+  const connection = page.locator('#connection');
+  assert.equal(await connection.getAttribute('data-state'), 'live');
+
+  // Gone: the page says it is reconnecting, and keeps trying.
+  const framesBefore = Number(await page.locator('#screen').getAttribute('data-frames'));
+  const ended = new Promise((resolve) => device.child.once('exit', resolve));
+  device.kill('SIGINT');
+  await ended;
+  await eventually(async () => (await connection.innerText()) === 'reconnecting…', 'reconnecting… shown');
+
+  // Back on the same port: live again, a whole new screen drawn, and the
+  // panels fed by the new stream.
+  await page.waitForTimeout(2500); // past the longest wait between tries
+  await device.restart();
+  await eventually(async () => (await connection.getAttribute('data-state')) === 'live', 'live again');
+  await eventually(
+    async () => Number(await page.locator('#screen').getAttribute('data-frames')) > framesBefore,
+    'a screen drawn after the reconnect',
+  );
+  const clock = await page.locator('#clock').innerText();
+  await page.click('text=+1 h');
+  await eventually(async () => (await page.locator('#clock').innerText()) !== clock, 'the clock panel moved');
   assert.deepEqual(page.pageErrors, []);
 });

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "colorpicker/ColorWheelBrightnessSlider.h"
 #include "colorpicker/ColorWheelOpacitySlider.h"
@@ -37,35 +39,47 @@ struct Picker {
     std::shared_ptr<ColorWheelOpacitySlider> opacity;
 };
 
-TEST(ColorWheelDamage, EveryChangeOfColourMatchesAFullRenderAtEveryScale) {
-    // 2050 pixels a side at 20.5: the wheel is computed at its cap of 2048 and
-    // scaled; a picture that large takes its time, so without the sliders and
-    // with fewer steps.
-    struct Size {
-        CGFloat side, scale;
-        bool sliders;
-        int steps;
-    };
-    for (const Size size : {Size{300, 1, true, 12}, Size{300, 2, true, 12}, Size{300, 2.5, true, 12},
-                            Size{300, 3, true, 12}, Size{100, 20.5, false, 6}}) {
-        SCOPED_TRACE(testing::Message() << size.side << " points at " << size.scale);
-        Picker picker(size.side, size.sliders);
-        UIIncrementalRenderer renderer;
+// 2050 pixels a side at 20.5: the wheel is computed at its cap of 2048 and
+// scaled; a picture that large takes its time, so without the sliders and with
+// fewer steps. Each size is a test of its own, so each has a whole timeout
+// under emulation.
+struct PickerSize {
+    CGFloat side, scale;
+    bool sliders;
+    int steps;
+};
+
+class ColorWheelDamageAtScale : public testing::TestWithParam<PickerSize> {};
+
+TEST_P(ColorWheelDamageAtScale, EveryChangeOfColourMatchesAFullRender) {
+    const PickerSize size = GetParam();
+    Picker picker(size.side, size.sliders);
+    UIIncrementalRenderer renderer;
+    ASSERT_TRUE(renderer.render(*picker.root, size.scale));
+    // The same start for every size: the same steps.
+    std::mt19937 random(42);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int step = 0; step < size.steps; ++step) {
+        const int kind = step % 6;
+        if (kind < 3) picker.wheel->setHue(unit(random), unit(random));
+        else if (kind == 3) picker.wheel->setBrightness(unit(random));
+        else if (kind == 4) picker.wheel->setOpacity(unit(random));
+        else picker.wheel->setColor(UIColor::colorWithRed(unit(random), unit(random), unit(random), unit(random)));
         ASSERT_TRUE(renderer.render(*picker.root, size.scale));
-        // The same start for every size: the same steps.
-        std::mt19937 random(42);
-        std::uniform_real_distribution<double> unit(0, 1);
-        for (int step = 0; step < size.steps; ++step) {
-            const int kind = step % 6;
-            if (kind < 3) picker.wheel->setHue(unit(random), unit(random));
-            else if (kind == 3) picker.wheel->setBrightness(unit(random));
-            else if (kind == 4) picker.wheel->setOpacity(unit(random));
-            else picker.wheel->setColor(UIColor::colorWithRed(unit(random), unit(random), unit(random), unit(random)));
-            ASSERT_TRUE(renderer.render(*picker.root, size.scale));
-            ASSERT_TRUE(matchesFullRender(renderer, *picker.root, size.scale)) << "step " << step;
-        }
+        ASSERT_TRUE(matchesFullRender(renderer, *picker.root, size.scale)) << "step " << step;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ColorWheelDamageAtScale,
+                         testing::Values(PickerSize{300, 1, true, 12}, PickerSize{300, 2, true, 12},
+                                         PickerSize{300, 2.5, true, 12}, PickerSize{300, 3, true, 12},
+                                         PickerSize{100, 20.5, false, 6}),
+                         [](const testing::TestParamInfo<PickerSize>& info) {
+                             // e.g. "side300_scale2_5"
+                             std::string scale = testing::PrintToString(double(info.param.scale));
+                             std::replace(scale.begin(), scale.end(), '.', '_');
+                             return "side" + std::to_string(int(info.param.side)) + "_scale" + scale;
+                         });
 
 TEST(ColorWheelDamage, DraggingRepaintsTheMarkersPlacesAndTheSlidersAlone) {
     constexpr CGFloat scale = 2;

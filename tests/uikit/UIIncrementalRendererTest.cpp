@@ -499,7 +499,7 @@ public:
             if (auto* battery = screen_.statusBar->batteryItem()) battery->setBattery(fraction(), pick(0, 1));
             return "battery";
         case 13: {
-            const CGPoint start{fraction() * 320, fraction() * 568};
+            const CGPoint start = CGPointMake(fraction() * 320, fraction() * 568);
             UITouchDriver::touchDown(*screen_.window, start);
             UITouchDriver::touchMove(*screen_.window, CGPointMake(start.x + fraction() * 40, start.y - fraction() * 90));
             UITouchDriver::touchUp(*screen_.window, CGPointMake(start.x + fraction() * 40, start.y - fraction() * 90));

@@ -14,18 +14,6 @@ export class Api {
     return this.request('POST', path, body);
   }
 
-  // The current screen as an image, or null.
-  async screen() {
-    const response = await this.send('GET', '/api/screen.png', undefined);
-    if (!response) return null;
-    try {
-      return await createImageBitmap(await response.blob());
-    } catch (error) {
-      this.onError(`GET /api/screen.png: not an image (${error.message})`);
-      return null;
-    }
-  }
-
   async request(method, path, body) {
     const response = await this.send(method, path, body);
     if (!response) return null;

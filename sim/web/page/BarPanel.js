@@ -1,45 +1,45 @@
 // Quorvel's level bar in each running process: its last reading, how many times
-// it was drawn and its frame, so the 300-second sampling can be watched.
+// it was drawn and its frame, so the 300-second sampling can be watched. Each
+// host reports its bar when it changes; the rows follow those reports.
 export class BarPanel {
-  static barTag = 6891;
-
-  constructor(body, api) {
+  constructor(body) {
     this.body = body;
-    this.api = api;
+    this.bars = new Map(); // process name -> its report
   }
 
-  static find(view) {
-    if (!view || typeof view !== 'object') return null;
-    if (view.tag === BarPanel.barTag) return view;
-    for (const child of Array.isArray(view.subviews) ? view.subviews : []) {
-      const found = BarPanel.find(child);
-      if (found) return found;
-    }
-    return null;
+  // Every running process's bar at once: [{process, pid, reading, drawCount, frame} or {process, pid, bar: null}].
+  renderAll(bars) {
+    this.bars = new Map();
+    for (const bar of Array.isArray(bars) ? bars : []) if (bar && typeof bar.process === 'string') this.bars.set(bar.process, bar);
+    this.render();
   }
 
-  async refresh(processes) {
-    const running = (Array.isArray(processes) ? processes : []).filter((process) => Number(process.pid) > 0);
-    const rows = [];
-    for (const process of running) {
-      const tree = await this.api.get(`/api/views?process=${encodeURIComponent(process.name)}`);
-      if (!tree) continue;
-      rows.push(BarPanel.row(process.name, BarPanel.find(tree)));
-    }
-    this.body.replaceChildren(...rows);
+  update(bar) {
+    if (!bar || typeof bar.process !== 'string') return;
+    this.bars.set(bar.process, bar);
+    this.render();
   }
 
-  static row(name, bar) {
+  // The process ended: its bar went with it.
+  remove(process) {
+    if (this.bars.delete(process)) this.render();
+  }
+
+  render() {
+    this.body.replaceChildren(...[...this.bars.values()].map((bar) => BarPanel.row(bar)));
+  }
+
+  static row(bar) {
     const row = document.createElement('tr');
-    row.dataset.process = name;
-    const cells = [name];
-    if (bar) {
-      const reading = typeof bar.lastReading === 'number' ? bar.lastReading.toFixed(3) : '–';
+    row.dataset.process = bar.process;
+    const cells = [bar.process];
+    if (typeof bar.reading !== 'number') {
+      cells.push('no bar', '', '');
+    } else {
+      const reading = typeof bar.reading === 'number' ? bar.reading.toFixed(3) : '–';
       const [x, y, width, height] = Array.isArray(bar.frame) ? bar.frame : [];
       cells.push(reading, String(bar.drawCount ?? '–'), `${width}×${height} at (${x}, ${y})`);
       row.dataset.drawCount = String(bar.drawCount ?? '');
-    } else {
-      cells.push('no bar', '', '');
     }
     for (const text of cells) {
       const cell = document.createElement('td');

@@ -1,12 +1,12 @@
 // The simulated battery: a charge slider over 0..maximum, the maximum, the
 // charging state, and the two other power supplies (none at all, or this
-// machine's own). Each change is sent when the user lets go of the control.
+// machine's own). Each change is sent when the user lets go of the control;
+// the device's answer comes back as a battery event.
 export class BatteryPanel {
-  constructor(elements, api, onError, afterChange) {
+  constructor(elements, api, onError) {
     this.elements = elements;
     this.api = api;
     this.onError = onError;
-    this.afterChange = afterChange;
     const { form, charge, chargeValue, maximum, status, none, host } = elements;
     // Enter in the maximum field sends what the panel shows.
     form.addEventListener('submit', (event) => {
@@ -38,9 +38,8 @@ export class BatteryPanel {
     this.send({ current, max, status: status.value });
   }
 
-  async send(body) {
-    await this.api.post('/api/battery', body);
-    this.afterChange();
+  send(body) {
+    return this.api.post('/api/battery', body);
   }
 
   // `battery` as the server keeps it: {current, max, status}, {none: true} or {host: true}.

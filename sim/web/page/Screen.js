@@ -1,31 +1,38 @@
 // The device screen: a canvas of the model's size in points, backed by the
-// model's pixels (points × scale), showing the frames the server sends. Pointer
-// input on it becomes the device's touches, in screen points.
+// model's pixels (points × scale), showing the screen updates the stream sends,
+// rectangle by rectangle with the canvas's image calls. Pointer input on it becomes the device's touches, in
+// screen points, sent on the same stream.
+import { ScreenUpdateReader } from './ScreenUpdateReader.js';
+
 export class Screen {
   static unrelatedAfterMs = 10000;
+  static keptDraws = 32;
 
-  constructor(canvas, finger, api, onLatency) {
+  constructor(canvas, finger, onLatency, onError) {
     this.canvas = canvas;
     this.finger = finger;
     this.context = canvas.getContext('2d');
-    this.api = api;
     this.onLatency = onLatency;
+    this.onError = onError;
+    this.stream = null;
+    this.connection = 0; // counts the stream's connections
     this.model = null;
     this.framesShown = 0;
-    // Frame loading: at most one request in flight; a change announced meanwhile
-    // loads one more frame after it, however many changes came.
-    this.loading = false;
-    this.stale = false;
-    // Touches go out one at a time, in order; moves that pile up behind a slow
-    // request are merged into the latest one.
-    this.touches = [];
-    this.sending = false;
+    this.shown = 0; // the sequence of the last update drawn
+    this.draws = []; // [{sequence, at}] of the last updates drawn
     this.pointer = null;
-    // For the latency readout: when the last touch ended on the page, and when
-    // its "ended" went out to the server.
-    this.releasedAt = null;
-    this.releaseSentAt = null;
+    // Touches carry ids; the device answers them in order, and a move merged
+    // into a later one is answered with it.
+    this.nextId = 0;
+    this.lastSent = 0;
+    // The last release: when it happened, what the page showed then, and the
+    // screen's sequence once the device had handled it.
+    this.release = null;
     this.listen();
+  }
+
+  setStream(stream) {
+    this.stream = stream;
   }
 
   setModel(model) {
@@ -33,47 +40,92 @@ export class Screen {
     const same = this.model && ['width', 'height', 'scale'].every((key) => this.model[key] === model[key]);
     if (same) return;
     this.model = { width: model.width, height: model.height, scale: model.scale };
-    this.canvas.width = Math.round(model.width * model.scale);
-    this.canvas.height = Math.round(model.height * model.scale);
+    const width = Math.round(model.width * model.scale), height = Math.round(model.height * model.scale);
+    if (this.canvas.width !== width || this.canvas.height !== height) {
+      this.canvas.width = width;
+      this.canvas.height = height;
+    }
     this.canvas.style.width = `${model.width}px`;
     this.canvas.style.height = `${model.height}px`;
-    this.changed();
   }
 
-  // The server says the screen changed.
-  changed() {
-    this.stale = true;
-    if (!this.loading) this.loadFrames();
+  // A new connection: updates start again from a whole screen; touches sent
+  // before were lost with the old one.
+  reset() {
+    this.connection += 1;
+    this.shown = 0;
+    this.setSending(false);
+    this.release = null;
   }
 
-  async loadFrames() {
-    this.loading = true;
-    while (this.stale) {
-      this.stale = false;
-      const requestedAt = performance.now();
-      const image = await this.api.screen();
-      if (image) this.show(image, requestedAt);
+  // Draws a screen update, then tells the device, which sends the next one only then.
+  async show(buffer) {
+    const connection = this.connection;
+    let update = null;
+    try {
+      update = ScreenUpdateReader.read(buffer);
+      const images = await Promise.all(update.tiles.map((tile) => ScreenUpdateReader.image(tile)));
+      // An update of a connection gone by is not drawn over the new one's.
+      if (connection !== this.connection) {
+        images.forEach((image) => image.close?.());
+        return;
+      }
+      if (update.width !== this.canvas.width || update.height !== this.canvas.height) {
+        this.canvas.width = update.width;
+        this.canvas.height = update.height;
+      }
+      // All of an update at once, so no picture shows half of it.
+      update.tiles.forEach((tile, i) => {
+        const image = images[i];
+        if (image instanceof ImageData) {
+          this.context.putImageData(image, tile.x, tile.y);
+        } else {
+          this.context.clearRect(tile.x, tile.y, tile.width, tile.height);
+          this.context.drawImage(image, tile.x, tile.y);
+          image.close();
+        }
+      });
+      this.drawn(update.sequence);
+    } catch (error) {
+      this.onError(`screen update: ${error.message}`);
+    } finally {
+      // Not on a newer connection, which starts from a whole screen of its own.
+      if (update && connection === this.connection) this.stream?.send({ type: 'drawn', sequence: update.sequence });
     }
-    this.loading = false;
   }
 
-  show(image, requestedAt) {
-    if (image.width !== this.canvas.width || image.height !== this.canvas.height) {
-      this.canvas.width = image.width;
-      this.canvas.height = image.height;
-    }
-    this.context.drawImage(image, 0, 0);
-    image.close();
+  drawn(sequence) {
+    this.shown = sequence;
+    this.draws.push({ sequence, at: performance.now() });
+    if (this.draws.length > Screen.keptDraws) this.draws.shift();
     this.framesShown += 1;
     this.canvas.dataset.frames = String(this.framesShown);
-    // The first frame asked for after the release reached the server is the
-    // one that shows its effect. A release that changed nothing is forgotten
-    // rather than paired with some later, unrelated frame.
-    if (this.releaseSentAt !== null && requestedAt >= this.releaseSentAt) {
-      const latency = performance.now() - this.releasedAt;
-      this.releaseSentAt = null;
-      if (latency < Screen.unrelatedAfterMs) this.onLatency(latency);
+    this.measure();
+  }
+
+  // The device handled a touch (or home) the page sent.
+  answered(message) {
+    if (message.id >= this.lastSent) this.setSending(false);
+    if (this.release && message.id === this.release.id) this.release.screen = Number(message.screen);
+    this.measure();
+  }
+
+  // The time from the last release to the first picture drawn that shows its
+  // effect: one at or past the screen's sequence once the device had handled
+  // it. A release that changed nothing is forgotten rather than paired with
+  // some later, unrelated picture.
+  measure() {
+    const release = this.release;
+    if (!release || release.screen === undefined) return;
+    if (!(release.screen > release.shownBefore)) {
+      this.release = null;
+      return;
     }
+    const draw = this.draws.find((entry) => entry.sequence >= release.screen && entry.at >= release.at);
+    if (!draw) return;
+    this.release = null;
+    const latency = draw.at - release.at;
+    if (latency < Screen.unrelatedAfterMs) this.onLatency(latency);
   }
 
   listen() {
@@ -90,7 +142,6 @@ export class Screen {
     });
     canvas.addEventListener('pointerup', (event) => {
       if (event.pointerId !== this.pointer) return;
-      this.releasedAt = performance.now();
       this.touch('ended', event);
       this.pointer = null;
     });
@@ -123,26 +174,29 @@ export class Screen {
   touch(phase, event) {
     const point = this.pointOf(event);
     this.showFinger(phase, point);
-    const touch = { phase, x: point.x, y: point.y };
-    const last = this.touches[this.touches.length - 1];
-    if (phase === 'moved' && last && last.phase === 'moved') this.touches[this.touches.length - 1] = touch;
-    else this.touches.push(touch);
-    if (!this.sending) this.sendTouches();
+    const id = ++this.nextId;
+    if (!this.stream?.send({ type: 'touch', id, phase, x: point.x, y: point.y })) {
+      if (phase === 'began') this.onError('touch: no connection to the device; reconnecting…');
+      return;
+    }
+    this.lastSent = id;
+    this.setSending(true);
+    if (phase === 'ended') this.release = { id, at: performance.now(), shownBefore: this.shown };
   }
 
-  // Sends the queued touches one at a time; each answer comes once the host
-  // has handled its touch. The canvas says while touches are on their way, so
-  // that whoever drives the page can wait until the device has seen them all.
-  async sendTouches() {
-    this.sending = true;
-    this.canvas.dataset.sending = 'true';
-    while (this.touches.length > 0) {
-      const touch = this.touches.shift();
-      if (touch.phase === 'ended') this.releaseSentAt = performance.now();
-      await this.api.post('/api/touch', touch);
-    }
-    this.sending = false;
-    this.canvas.dataset.sending = 'false';
+  // The canvas says while touches are on their way, so that whoever drives the
+  // page can wait until the device has seen them all.
+  setSending(sending) {
+    this.canvas.dataset.sending = sending ? 'true' : 'false';
+  }
+
+  // The home button, on the same stream as the touches.
+  home() {
+    const id = ++this.nextId;
+    if (!this.stream?.send({ type: 'home', id })) return false;
+    this.lastSent = id;
+    this.setSending(true);
+    return true;
   }
 
   showFinger(phase, point) {

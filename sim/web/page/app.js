@@ -1,5 +1,7 @@
-// The live device's page: wires the screen and the panels to the server's API
-// and its event stream.
+// The live device's page: wires the screen and the panels to the device's
+// stream (/api/stream), which brings the screen's updates and every event, and
+// takes the touches and the home button. The clock and battery controls post
+// to the HTTP API; what they change comes back on the stream.
 import { Api } from './Api.js';
 import { BarPanel } from './BarPanel.js';
 import { BatteryPanel } from './BatteryPanel.js';
@@ -9,37 +11,9 @@ import { LogPanel } from './LogPanel.js';
 import { ProcessPanel } from './ProcessPanel.js';
 import { Screen } from './Screen.js';
 import { SettingsPanel } from './SettingsPanel.js';
+import { Stream } from './Stream.js';
 
 const byId = (id) => document.getElementById(id);
-
-// Runs `work` now, or once more right after the run in progress: however often
-// it is asked for meanwhile, the latest state is fetched exactly once more.
-function coalesced(work) {
-  let running = false;
-  let again = false;
-  return async function run() {
-    if (running) {
-      again = true;
-      return;
-    }
-    running = true;
-    do {
-      again = false;
-      await work();
-    } while (again);
-    running = false;
-  };
-}
-
-// Runs `work` once a burst of calls has been over for `delayMs`: the panels
-// that follow the screen wait while a drag goes on, and leave the device to it.
-function settled(work, delayMs) {
-  let timer = null;
-  return function run() {
-    clearTimeout(timer);
-    timer = setTimeout(work, delayMs);
-  };
-}
 
 const errors = new ErrorList(byId('errors'));
 const api = new Api((message) => errors.add(message));
@@ -48,48 +22,20 @@ const api = new Api((message) => errors.add(message));
 const stats = { latenciesMs: [] };
 window.quorvelPage = stats;
 
-const screen = new Screen(byId('screen'), byId('finger'), api, (latency) => {
-  stats.latenciesMs.push(latency);
-  byId('latency').textContent = `${Math.round(latency)} ms`;
-});
+const screen = new Screen(
+  byId('screen'),
+  byId('finger'),
+  (latency) => {
+    stats.latenciesMs.push(latency);
+    byId('latency').textContent = `${Math.round(latency)} ms`;
+  },
+  (message) => errors.add(message),
+);
 const processes = new ProcessPanel(byId('processes'));
 const clock = new ClockPanel(byId('clock'), byId('clock-seconds'));
 const settings = new SettingsPanel(byId('settings'));
 const log = new LogPanel(byId('log'));
-const bars = new BarPanel(byId('bars'), api);
-let lastProcesses = [];
-
-const refreshState = coalesced(async () => {
-  const state = await api.get('/api/state');
-  if (!state) return;
-  screen.setModel(state.model);
-  if (state.model) byId('model').textContent = `${state.model.width}×${state.model.height} pt @${state.model.scale}x`;
-  byId('foreground').textContent = state.foreground ? `front: ${state.foreground}` : 'front: –';
-  processes.render(state.processes, state.foreground);
-  clock.render(state.clock, state.clockMode);
-  battery.render(state.battery);
-  lastProcesses = state.processes;
-  refreshBars();
-});
-
-const refreshBars = coalesced(() => bars.refresh(lastProcesses));
-
-const refreshSettings = coalesced(async () => {
-  const response = await api.send('GET', '/api/settings');
-  if (!response) return;
-  const text = await response.text();
-  try {
-    settings.render(JSON.parse(text));
-  } catch {
-    errors.add('GET /api/settings: the answer is not JSON');
-  }
-});
-
-const afterScreenChange = settled(() => {
-  refreshSettings();
-  refreshBars();
-}, 150);
-
+const bars = new BarPanel(byId('bars'));
 const battery = new BatteryPanel(
   {
     form: byId('battery-form'),
@@ -103,32 +49,23 @@ const battery = new BatteryPanel(
   },
   api,
   (message) => errors.add(message),
-  refreshState,
 );
 
-async function advanceClock(seconds) {
-  if (!(seconds > 0)) {
-    errors.add('the clock only moves forward: give a number of seconds above 0');
-    return;
-  }
-  await api.post('/api/clock', { advance: seconds });
-  refreshState();
+// The device as the stream last told it.
+const device = { processes: [], foreground: null, clockMode: null };
+
+function showProcesses() {
+  processes.render(device.processes, device.foreground);
+  byId('foreground').textContent = device.foreground ? `front: ${device.foreground}` : 'front: –';
 }
 
-for (const button of document.querySelectorAll('[data-advance]'))
-  button.addEventListener('click', () => advanceClock(Number(button.dataset.advance)));
-byId('advance-form').addEventListener('submit', (event) => {
-  event.preventDefault();
-  advanceClock(Number(byId('advance-seconds').value));
-});
-byId('home').addEventListener('click', async () => {
-  await api.post('/api/home');
-  refreshState();
-});
-byId('log-clear').addEventListener('click', () => log.clear());
+function showSettings(payload) {
+  if (payload && typeof payload.error === 'string') errors.add(`settings file: ${payload.error}`);
+  else settings.render(payload?.settings ?? null);
+}
 
-// Log lines carry their event's sequence number: the lines loaded at start and
-// the stream's replay after a reconnect overlap, and each is shown once.
+// Log lines carry their event's sequence number: a snapshot after a reconnect
+// repeats lines already shown, and each is shown once.
 let lastLogLine = 0;
 function addLogLine(sequence, line) {
   if (Number.isFinite(sequence)) {
@@ -138,45 +75,84 @@ function addLogLine(sequence, line) {
   log.add(line);
 }
 
-async function loadLog() {
-  const answer = await api.get('/api/log');
-  for (const line of Array.isArray(answer?.lines) ? answer.lines : []) addLogLine(Number(line.sequence), line);
+function applySnapshot(snapshot) {
+  const state = snapshot.state ?? {};
+  screen.setModel(state.model);
+  if (state.model) byId('model').textContent = `${state.model.width}×${state.model.height} pt @${state.model.scale}x`;
+  device.processes = Array.isArray(state.processes) ? state.processes : [];
+  device.foreground = state.foreground ?? null;
+  device.clockMode = state.clockMode ?? null;
+  showProcesses();
+  clock.render(state.clock, device.clockMode);
+  battery.render(state.battery);
+  bars.renderAll(snapshot.bars);
+  showSettings(snapshot.settings);
+  for (const line of Array.isArray(snapshot.log) ? snapshot.log : []) addLogLine(Number(line.sequence), line);
 }
 
-function connect() {
-  const connection = byId('connection');
-  const events = new EventSource('/api/events');
-  const parse = (event) => {
-    try {
-      return JSON.parse(event.data);
-    } catch {
-      return event.data;
-    }
-  };
-  events.addEventListener('open', () => {
+function processChanged(event) {
+  const known = device.processes.find((process) => process.name === event.name);
+  if (event.event === 'started') {
+    if (known) Object.assign(known, { pid: event.pid, starts: event.starts });
+    else device.processes.push({ name: event.name, pid: event.pid, starts: event.starts });
+  } else if (event.event === 'ended') {
+    if (known && known.pid === event.pid) known.pid = 0;
+    bars.remove(event.name);
+  }
+  showProcesses();
+}
+
+const handlers = {
+  snapshot: applySnapshot,
+  process: (message) => processChanged(message.data ?? {}),
+  foreground: (message) => {
+    device.foreground = message.data?.process ?? null;
+    showProcesses();
+  },
+  clock: (message) => clock.render(message.data?.clock, device.clockMode),
+  battery: (message) => battery.render(message.data),
+  bar: (message) => bars.update(message.data),
+  settings: (message) => showSettings(message.data),
+  log: (message) => addLogLine(Number(message.sequence), message.data ?? {}),
+  answer: (message) => {
+    screen.answered(message);
+    if (typeof message.error === 'string') errors.add(`${message.status ?? ''} ${message.error}`.trim());
+  },
+  error: (message) => errors.add(`stream: ${message.error}`),
+};
+
+const connection = byId('connection');
+const stream = new Stream('/api/stream', {
+  onOpen: () => {
     connection.dataset.state = 'live';
     connection.textContent = 'live';
-    // Anything may have changed while the stream was away.
-    refreshState();
-    refreshSettings();
-    screen.changed();
-  });
-  events.addEventListener('error', () => {
+    screen.reset();
+  },
+  onClose: () => {
     connection.dataset.state = 'lost';
-    connection.textContent = 'no connection, retrying…';
-  });
-  events.addEventListener('screen', () => {
-    screen.changed();
-    // A touch in the Settings app may have written the settings file.
-    afterScreenChange();
-  });
-  events.addEventListener('process', () => {
-    refreshState();
-    refreshSettings();
-  });
-  events.addEventListener('log', (event) => addLogLine(Number(event.lastEventId), parse(event)));
-  for (const type of ['foreground', 'clock', 'battery']) events.addEventListener(type, refreshState);
+    connection.textContent = 'reconnecting…';
+    screen.reset();
+  },
+  onMessage: (message) => handlers[message.type]?.(message),
+  onUpdate: (buffer) => screen.show(buffer),
+});
+screen.setStream(stream);
+
+async function advanceClock(seconds) {
+  if (!(seconds > 0)) {
+    errors.add('the clock only moves forward: give a number of seconds above 0');
+    return;
+  }
+  await api.post('/api/clock', { advance: seconds });
 }
 
-// The log so far first, so the stream's lines follow it in order.
-loadLog().then(connect);
+for (const button of document.querySelectorAll('[data-advance]'))
+  button.addEventListener('click', () => advanceClock(Number(button.dataset.advance)));
+byId('advance-form').addEventListener('submit', (event) => {
+  event.preventDefault();
+  advanceClock(Number(byId('advance-seconds').value));
+});
+byId('home').addEventListener('click', () => {
+  if (!screen.home()) errors.add('Home: no connection to the device; reconnecting…');
+});
+byId('log-clear').addEventListener('click', () => log.clear());

@@ -120,6 +120,22 @@ export class LiveDevice {
     return ending;
   }
 
+  // Ends the device as stop() does but keeps its folder, then starts it again
+  // on the same port, as a user restarting `quorvel-sim run` would.
+  async restart() {
+    const port = new URL(this.url).port;
+    const child = this.child;
+    if (child.exitCode === null && child.signalCode === null) {
+      const ended = new Promise((resolve) => child.once('exit', resolve));
+      this.kill('SIGINT');
+      const timer = setTimeout(() => this.kill('SIGKILL'), stopTimeoutMs);
+      await ended;
+      clearTimeout(timer);
+    }
+    this.url = null;
+    await this.launch(['run', '--device', this.folder, '--port', port, '--clock', 'manual']);
+  }
+
   async get(route) {
     const response = await fetch(new URL(route, this.url));
     if (!response.ok) throw new Error(`GET ${route}: ${response.status} ${await response.text()}`);

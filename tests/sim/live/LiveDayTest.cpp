@@ -48,8 +48,8 @@ const json* findView(const json& tree, const std::string& className) {
 // The painted part of the bar on the screen, in pixels from the left: where the
 // top row first shows the status bar's own black.
 int paintedWidth(LiveDevice& live) {
-    ScreenServer::PictureId id;
-    cairo_surface_t* image = live.copyScreen(&id);
+    const ScreenPicture picture = live.screenPicture();
+    cairo_surface_t* image = picture.image.get();
     if (!image) return -1;
     cairo_surface_flush(image);
     const int width = cairo_image_surface_get_width(image);
@@ -58,7 +58,6 @@ int paintedWidth(LiveDevice& live) {
     const std::uint32_t black = 0xff000000;
     int painted = 0;
     while (painted < width && row[painted] != black) ++painted;
-    cairo_surface_destroy(image);
     return painted;
 }
 

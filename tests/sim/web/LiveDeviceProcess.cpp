@@ -64,20 +64,14 @@ std::string LiveDeviceProcess::errors() const {
     return text.str();
 }
 
-httplib::Client LiveDeviceProcess::client() const {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(30, 0);
-    return client;
-}
-
 nlohmann::json LiveDeviceProcess::get(const std::string& path) const {
-    auto result = client().Get(path.c_str());
+    auto result = client().get(path);
     if (!result) throw std::runtime_error("GET " + path + " failed");
     return nlohmann::json::parse(result->body, nullptr, false);
 }
 
 std::pair<int, nlohmann::json> LiveDeviceProcess::post(const std::string& path, const std::string& body) const {
-    auto result = client().Post(path.c_str(), body, "application/json");
+    auto result = client().post(path, body);
     if (!result) throw std::runtime_error("POST " + path + " failed");
     auto json = nlohmann::json::parse(result->body, nullptr, false);
     return {result->status, json.is_discarded() ? nlohmann::json() : json};

@@ -1,14 +1,14 @@
 #pragma once
 #include <sys/types.h>
 
-#include <httplib.h>
-
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "HttpClient.h"
 
 // `quorvel-sim run` as a child process on a device of its own, on a free port,
 // with the manual clock unless told otherwise. The constructor waits for the
@@ -28,7 +28,7 @@ public:
     std::string errors() const;
 
     // A client for the server, which answers within a few seconds.
-    httplib::Client client() const;
+    HttpClient client() const { return HttpClient(port_); }
     nlohmann::json get(const std::string& path) const;
     // The status and the body as JSON (null when it is not JSON).
     std::pair<int, nlohmann::json> post(const std::string& path, const std::string& body) const;

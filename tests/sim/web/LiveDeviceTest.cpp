@@ -76,7 +76,7 @@ protected:
 
     // The screen as the page gets it; not valid() when there is none.
     std::unique_ptr<PngImage> screen(const LiveDeviceProcess& live) {
-        auto result = live.client().Get("/api/screen.png");
+        auto result = live.client().get("/api/screen.png");
         const fs::path file = folder.root() / "screen.png";
         std::ofstream(file, std::ios::binary) << (result && result->status == 200 ? result->body : "");
         return std::make_unique<PngImage>(file);
@@ -401,17 +401,17 @@ TEST_F(LiveDeviceTest, BadRequestsGetAClearErrorAndChangeNothing) {
         {"/api/nothing", 404}, {"/../../../etc/passwd", 404}, {"/%2e%2e/%2e%2e/etc/passwd", 404},
     };
     for (const auto& [path, expected] : gets) {
-        auto result = live.client().Get(path);
+        auto result = live.client().get(path);
         ASSERT_TRUE(result) << path;
         EXPECT_EQ(result->status, expected) << path;
         EXPECT_EQ(result->body.find("root:"), std::string::npos) << path;
     }
     // Another site, through the user's browser: neither a foreign Host nor a foreign Origin gets in.
     auto client = live.client();
-    auto foreignHost = client.Get("/api/state", {{"Host", "evil.example"}});
+    auto foreignHost = client.get("/api/state", {{"Host", "evil.example"}});
     ASSERT_TRUE(foreignHost);
     EXPECT_EQ(foreignHost->status, 403);
-    auto foreignOrigin = client.Post("/api/home", {{"Origin", "http://evil.example"}}, "", "text/plain");
+    auto foreignOrigin = client.post("/api/home", "", {{"Origin", "http://evil.example"}}, "text/plain");
     ASSERT_TRUE(foreignOrigin);
     EXPECT_EQ(foreignOrigin->status, 403);
 
@@ -430,9 +430,9 @@ TEST_F(LiveDeviceTest, TheEventStreamTellsOfScreenChangesAndProcesses) {
     std::atomic<bool> done = false;
     std::thread reader([&] {
         auto client = live.client();
-        client.Get("/api/events", [&](const char* data, size_t length) {
+        client.stream("/api/events", [&](std::string_view data) {
             std::lock_guard lock(mutex);
-            received.append(data, length);
+            received.append(data);
             return !done.load();
         });
     });

@@ -1,0 +1,166 @@
+#include "DeviceServer.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+
+#include <array>
+
+#include "Device.h"
+#include "HttpSession.h"
+#include "LiveDevice.h"
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+namespace {
+
+// What a connection gets when the server is full: written at once into a
+// fresh socket's empty buffer, then the connection closes.
+std::string refusal() {
+    const std::string body = R"({"error": "the device serves )" + std::to_string(DeviceServer::maximumConnections) +
+                             R"( connections at once; try again in a moment"})";
+    return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nCache-Control: no-store\r\n"
+           "Retry-After: 1\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// A connection refused for want of room: it gets the refusal, and is closed
+// once the client has sent all it had, or after a moment (closing with its
+// request unread would reset the connection before the client read the answer).
+class Refusal : public std::enable_shared_from_this<Refusal> {
+public:
+    explicit Refusal(tcp::socket socket) : socket_(std::move(socket)), timer_(socket_.get_executor()) {}
+
+    void start() {
+        static const std::string answer = refusal();
+        timer_.expires_after(std::chrono::seconds(1));
+        timer_.async_wait([self = shared_from_this()](boost::system::error_code) { self->socket_.close(); });
+        asio::async_write(socket_, asio::buffer(answer), [self = shared_from_this()](boost::system::error_code error, std::size_t) {
+            if (error) {
+                self->timer_.cancel();
+                return;
+            }
+            self->socket_.shutdown(tcp::socket::shutdown_send, error);
+            self->drain();
+        });
+    }
+
+private:
+    void drain() {
+        socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](boost::system::error_code error, std::size_t) {
+            if (error) {
+                self->timer_.cancel();
+                return;
+            }
+            self->drain();
+        });
+    }
+
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    std::array<char, 4096> buffer_;
+};
+
+}  // namespace
+
+DeviceServer::DeviceServer(LiveDevice& device, std::filesystem::path webFolder)
+    : device_(device),
+      routes_(device, std::move(webFolder)),
+      encoder_(
+          device, [this](ScreenEncoder::Task task) { asio::post(encodeWork_, std::move(task)); },
+          [this](ScreenEncoder::Task task) { asio::post(loop_, std::move(task)); }),
+      context_{device, routes_, encoder_, events_,
+               [this](ServerContext::Task task) { asio::post(hostWork_, std::move(task)); },
+               [this](ServerContext::Task task) { asio::post(loop_, std::move(task)); }} {}
+
+DeviceServer::~DeviceServer() {
+    stop();
+    // Before the loop they belong to.
+    roomTimer_.reset();
+    acceptor_.reset();
+}
+
+int DeviceServer::start(int port) {
+    acceptor_.emplace(loop_);
+    roomTimer_.emplace(loop_);
+    boost::system::error_code error;
+    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
+    acceptor_->open(endpoint.protocol(), error);
+    if (!error) acceptor_->set_option(tcp::acceptor::reuse_address(true), error);
+    if (!error) acceptor_->bind(endpoint, error);
+    if (!error) acceptor_->listen(asio::socket_base::max_listen_connections, error);
+    if (error) throw DeviceError("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + error.message());
+    const int bound = acceptor_->local_endpoint().port();
+    routes_.setPort(bound);
+    // The device's events reach the loop in the order they happen.
+    listener_ = device_.events().addListener(
+        [this](const DeviceEvents::Event& event) { asio::post(loop_, [this, event] { events_.deliver(event); }); });
+    accept();
+    thread_ = std::thread([this] { loop_.run(); });
+    return bound;
+}
+
+void DeviceServer::stop() {
+    if (stopped_) return;
+    if (listener_) device_.events().removeListener(listener_);
+    if (thread_.joinable()) {
+        asio::post(loop_, [this] {
+            boost::system::error_code ignored;
+            acceptor_->close(ignored);
+            roomTimer_->cancel();
+        });
+        loop_.stop();
+        thread_.join();
+    }
+    hostWork_.join();
+    encodeWork_.join();
+    // The loop has ended; the connections left in it close as it goes.
+    stopped_ = true;
+}
+
+void DeviceServer::accept() {
+    if (open_ >= maximumConnections) return waitForRoom();
+    accepting_ = true;
+    acceptor_->async_accept([this](boost::system::error_code error, tcp::socket socket) {
+        accepting_ = false;
+        if (error == asio::error::operation_aborted || !acceptor_->is_open()) return;
+        if (!error) accepted(std::move(socket));
+        accept();
+    });
+}
+
+void DeviceServer::accepted(tcp::socket socket) {
+    ++open_;
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    HttpSession::start(context_, std::move(socket), ConnectionSlot([this] { connectionClosed(); }));
+}
+
+void DeviceServer::connectionClosed() {
+    --open_;
+    if (stopped_) return;
+    if (!accepting_ && acceptor_->is_open() && open_ < maximumConnections) {
+        roomTimer_->cancel();
+        accept();
+    }
+}
+
+void DeviceServer::waitForRoom() {
+    roomTimer_->expires_after(roomWait);
+    roomTimer_->async_wait([this](boost::system::error_code error) {
+        if (error || accepting_ || !acceptor_->is_open()) return;
+        refuseWaiting();
+        accept();
+    });
+}
+
+void DeviceServer::refuseWaiting() {
+    acceptor_->non_blocking(true);
+    for (;;) {
+        boost::system::error_code error;
+        tcp::socket socket = acceptor_->accept(error);
+        if (error) break;
+        std::make_shared<Refusal>(std::move(socket))->start();
+    }
+    acceptor_->non_blocking(false);
+}

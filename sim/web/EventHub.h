@@ -1,0 +1,23 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "DeviceEvents.h"
+
+// The device's events as the event loop hands them to the streams that watch
+// them (event streams, WebSocket streams). Lives on the loop: every call
+// happens there. A subscriber is held weakly and goes when its stream goes.
+class EventHub {
+public:
+    class Subscriber {
+    public:
+        virtual ~Subscriber() = default;
+        virtual void deliver(const DeviceEvents::Event& event) = 0;
+    };
+
+    void subscribe(const std::shared_ptr<Subscriber>& subscriber);
+    void deliver(const DeviceEvents::Event& event);
+
+private:
+    std::vector<std::weak_ptr<Subscriber>> subscribers_;
+};

@@ -1,0 +1,80 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "LiveFailure.h"
+
+class LiveDevice;
+
+// What the live device's HTTP side answers, apart from the streams: the page's
+// files from the web folder (nothing outside it) and the API. Every API answer
+// is JSON; a request that cannot be done gets a 4xx or 5xx status with
+// {"error": "..."} and changes nothing.
+//
+//   GET  /api/state              model, foreground, processes, clock, battery, screen version
+//   GET  /api/screen.png         the screen at the model's scale (ScreenEncoder)
+//   GET  /api/events             server-sent events (EventStream)
+//   GET  /api/stream             the page's WebSocket (StreamSession)
+//   GET  /api/views?process=NAME that process's window as a view tree, frames in screen points
+//   GET  /api/settings           the settings file as JSON; null when there is none
+//   GET  /api/log[?after=N]      the kept log lines after event N: {"lines": [...], "last": N}
+//   POST /api/touch              {"phase": "began"|"moved"|"ended"|"cancelled", "x": X, "y": Y}
+//   POST /api/home               the home button
+//   POST /api/clock              {"advance": SECONDS}
+//   POST /api/battery            {"current": N, "max": M[, "status": S]}, {"status": S}, {"none": true}, {"host": true}
+//
+// Requests must name this server as their Host (127.0.0.1 or localhost with
+// its port), and one from a browser that can change the device (a POST, the
+// stream) must come from the page's own origin, so no other web site can drive
+// the device through the user's browser.
+class Routes {
+public:
+    struct Request {
+        std::string method;  // "GET", "POST", ...
+        std::string target;  // path and query, as sent
+        std::string body;
+    };
+    struct Answer {
+        int status = 200;
+        std::string contentType = "application/json";
+        std::string body;
+        bool cacheable = false;  // the page's files; API answers are never stored
+    };
+
+    Routes(LiveDevice& device, std::filesystem::path webFolder);
+
+    void setPort(int port) { port_ = port; }
+    // Whether a request with that method, Host and Origin (empty when absent)
+    // may be served (`changes`: it can change the device, as the stream can);
+    // when not, status(403) is its answer.
+    bool allowed(const std::string& method, const std::string& host, const std::string& origin, bool changes) const;
+
+    // Whether the answer waits for a host's reply (up to its timeout): such a
+    // request is answered off the event loop.
+    static bool waitsForHost(const Request& request);
+    // The answer to a request; one that waitsForHost() may block.
+    Answer answer(const Request& request);
+
+    static std::string pathOf(const std::string& target);
+    // The value of a query parameter, percent-decoded; nothing when absent.
+    static std::optional<std::string> parameter(const std::string& target, const std::string& name);
+
+    // What each of the device's failures means to a client.
+    static int statusOf(LiveFailure::Kind kind);
+
+    static Answer json(const nlohmann::json& body, int status = 200);
+    static Answer error(int status, const std::string& message);
+    // A status the server gives by itself (400, 404, 413, ...), with its usual message.
+    static Answer status(int status);
+
+private:
+    Answer api(const Request& request, const std::string& path);
+    Answer file(const std::string& path) const;
+
+    LiveDevice& device_;
+    const std::filesystem::path webFolder_;
+    int port_ = 0;
+};

@@ -1,0 +1,97 @@
+#pragma once
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "ApiRequest.h"
+#include "ConnectionSlot.h"
+#include "EventHub.h"
+#include "ServerContext.h"
+
+// GET /api/stream: the page's WebSocket, on the event loop. Everything live
+// goes over it.
+//
+// To the page:
+//   - binary messages: screen updates, ScreenUpdateMessage's format, each
+//     bringing the page from the picture it has to the screen's latest. At
+//     most one is on its way at a time: the next goes once the page says it
+//     drew this one ({"type": "drawn", "sequence": S}), made from whatever the
+//     screen shows by then, so a slow page skips pictures instead of queueing
+//     them.
+//   - text messages, JSON objects with a "type":
+//       snapshot  first, once: {"state": as GET /api/state, "settings":
+//                 {"settings": ...} or {"error": ...}, "bars": [...], "log": [...]}
+//       process, foreground, clock, battery, bar, settings, log
+//                 the device's events as they happen: {"type", "sequence", "data"}
+//       answer    {"id", "result", "screen"} once a touch or home button the
+//                 page sent was handled ("screen": the screen's sequence by
+//                 then), or {"id", "error", "status"}
+//       error     {"error"} (with the "id" when it could be read) for a
+//                 message that cannot be taken
+// From the page: touches, the home button and "drawn" (ApiRequest::streamMessage).
+// Touches and home go to the device one at a time, in order; moves that come
+// while the device is busy merge into the latest one.
+//
+// A message over 16 KiB, a binary message, a protocol error, more than a few
+// dozen touches waiting, or unsent text over its bound close the connection
+// with a code and a reason. A bad message gets an error and changes nothing.
+class StreamSession : public EventHub::Subscriber, public std::enable_shared_from_this<StreamSession> {
+public:
+    static constexpr std::size_t maximumMessage = 16 * 1024;
+    static constexpr std::size_t maximumPendingText = 1024 * 1024;
+    static constexpr std::size_t maximumWaitingActions = 32;
+    static constexpr std::size_t snapshotLogLines = 500;
+
+    using Request = boost::beast::http::request<boost::beast::http::string_body>;
+
+    // Takes over the connection whose upgrade request was read.
+    static void start(ServerContext& context, boost::beast::tcp_stream stream, ConnectionSlot slot, Request request);
+
+    StreamSession(ServerContext& context, boost::beast::tcp_stream stream, ConnectionSlot slot);
+    void deliver(const DeviceEvents::Event& event) override;
+
+private:
+    struct Outgoing {
+        bool binary = false;
+        std::shared_ptr<const std::string> bytes;
+    };
+
+    void accept(Request request);
+    void begin();
+    void read();
+    void received(boost::beast::error_code error);
+    void handle(const std::string& text);
+    void queue(const ApiRequest::StreamMessage& action);
+    void act();
+    void sendText(const nlohmann::json& message);
+    void write();
+    // Asks for the next screen update when the page may have one.
+    void updateScreen();
+    void fail(boost::beast::websocket::close_code code, const std::string& reason);
+    nlohmann::json snapshot() const;
+
+    ServerContext& context_;
+    boost::beast::websocket::stream<boost::beast::tcp_stream> socket_;
+    ConnectionSlot slot_;
+    Request request_;
+    boost::beast::flat_buffer incoming_;
+    bool open_ = true;
+
+    std::deque<Outgoing> outgoing_;
+    std::size_t pendingText_ = 0;
+    bool writing_ = false;
+
+    std::deque<ApiRequest::StreamMessage> actions_;
+    bool acting_ = false;
+
+    std::uint64_t screen_ = 0;   // the sequence of the last update sent
+    bool awaitingDrawn_ = false;  // until the page drew it
+    bool encoding_ = false;
+};
