@@ -22,11 +22,12 @@ void NSRunLoop::addTimer(std::shared_ptr<NSTimer> timer) {
 
 double NSRunLoop::now() const {
     if (virtual_) return offset_;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count() + offset_;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count() * rate_ + offset_;
 }
 
-void NSRunLoop::useRealClock(std::chrono::steady_clock::time_point start) {
+void NSRunLoop::useRealClock(std::chrono::steady_clock::time_point start, double rate) {
     start_ = start;
+    rate_ = rate > 0 ? rate : 1;
     virtual_ = false;
     offset_ = 0;
 }
@@ -122,7 +123,7 @@ void NSRunLoop::waitAndServe(double deadline) {
     int timeout = -1;
     if (!virtual_ && std::isfinite(deadline)) {
         // Rounded up, so the loop wakes when the timer is due, not just before.
-        const double milliseconds = std::ceil((deadline - now()) * 1000);
+        const double milliseconds = std::ceil((deadline - now()) / rate_ * 1000);
         timeout = static_cast<int>(std::clamp(milliseconds, 0.0, double(INT_MAX)));
     }
     std::vector<pollfd> descriptors;

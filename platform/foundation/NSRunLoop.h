@@ -24,8 +24,9 @@ public:
     // Seconds on the loop's clock.
     double now() const;
 
-    // Real time counted from `start`, plus what advanceClock added since.
-    void useRealClock(std::chrono::steady_clock::time_point start);
+    // Real time counted from `start`, `rate` seconds each real second, plus
+    // what advanceClock added since.
+    void useRealClock(std::chrono::steady_clock::time_point start, double rate = 1);
     // A virtual clock standing at `seconds`.
     void useVirtualClock(double seconds);
     // A virtual clock standing at the current time.
@@ -81,6 +82,7 @@ private:
     void waitAndServe(double deadline);
 
     std::chrono::steady_clock::time_point start_;
+    double rate_ = 1;
     bool virtual_ = false;
     double offset_ = 0;  // seconds added to the clock by advanceClock (or the virtual clock's reading)
     bool stopped_ = false;

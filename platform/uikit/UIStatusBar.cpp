@@ -2,9 +2,11 @@
 
 #include <optional>
 
+#include "foundation/NSDate.h"
+#include "foundation/NSTimer.h"
 #include "iokit/IOPowerSources.h"
 
-OBJC_IMPLEMENTATION(UIStatusBar, UIView)
+OBJC_IMPLEMENTATION(UIStatusBar, UIView, {"minuteChanged", objc::method<&UIStatusBar::minuteChanged>()})
 
 namespace {
 
@@ -59,6 +61,7 @@ UIView* UIStatusBar::initWithFrame(CGRect frame) {
     time_ = addItem(this, UIStatusBarItemView::Kind::time);
     battery_ = addItem(this, UIStatusBarItemView::Kind::battery);
     powerSourcesChanged();
+    minuteChanged();
     return this;
 }
 
@@ -75,6 +78,14 @@ void UIStatusBar::removeItems() {
         if (item) item->removeFromSuperview();
     signal_ = time_ = battery_ = nullptr;
     setBackgroundColor(UIColor::clearColor());
+}
+
+void UIStatusBar::minuteChanged() {
+    if (!time_ || !NSDate::hasDate()) return;
+    const double now = NSDate::timeIntervalSince1970();
+    time_->setTimeText(NSDate::timeText(now, NSDate::secondsFromGMT()));
+    NSTimer::scheduledTimerWithTimeInterval(NSDate::secondsToNextMinute(now, NSDate::secondsFromGMT()),
+                                            shared_from_this(), "minuteChanged", nullptr, false);
 }
 
 void UIStatusBar::powerSourcesChanged() {

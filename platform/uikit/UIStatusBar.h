@@ -8,7 +8,8 @@
 // The battery item shows the first power source's charge (current over maximum
 // capacity) and whether it is charging. The status bar reads the power sources
 // when it is made and again when its host says they changed, never in a layout
-// or drawing pass.
+// or drawing pass. The time item shows the device's local time, changed by a
+// timer at the start of each minute; without a date it shows "9:41".
 class UIStatusBar : public UIView {
     OBJC_INTERFACE(UIStatusBar)
 public:
@@ -22,6 +23,9 @@ public:
 
     // Reads the power sources again and shows the charge they give now.
     void powerSourcesChanged();
+    // Shows the local time now as "H:MM" (when the device has a date: NSDate),
+    // and sets a timer that calls it again when the next minute begins.
+    void minuteChanged();
     // The battery item; null after removeItems.
     UIStatusBarItemView* batteryItem() const { return battery_; }
 

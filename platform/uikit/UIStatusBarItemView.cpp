@@ -12,16 +12,13 @@ OBJC_IMPLEMENTATION(UIStatusBarItemView, UIView)
 
 namespace {
 
-// The phone's status bar always shows this time in pictures of it.
-constexpr const char* shownTime = "9:41";
-
-void drawTime(cairo_t* cr, CGSize size) {
+void drawTime(cairo_t* cr, CGSize size, const std::string& shownTime) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
     pango_font_description_set_absolute_size(font, size.height * 0.6 * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
-    pango_layout_set_text(layout, shownTime, -1);
+    pango_layout_set_text(layout, shownTime.c_str(), -1);
     PangoRectangle ink, logical;
     pango_layout_get_extents(layout, &ink, &logical);
     // Centred by the ink, so the digits sit in the middle whatever the font's
@@ -111,6 +108,12 @@ void UIStatusBarItemView::setBattery(std::optional<double> level, bool charging)
     setNeedsDisplay();
 }
 
+void UIStatusBarItemView::setTimeText(const std::string& text) {
+    if (text == timeText_) return;
+    timeText_ = text;
+    setNeedsDisplay();
+}
+
 void UIStatusBarItemView::drawRect(CGRect rect) {
     CGContextRef context = UIGraphicsGetCurrentContext();
     const CGSize size = bounds().size;
@@ -119,7 +122,7 @@ void UIStatusBarItemView::drawRect(CGRect rect) {
     CGContextSaveGState(context);
     cairo_set_source_rgb(cr, 1, 1, 1);
     switch (kind_) {
-    case Kind::time: drawTime(cr, size); break;
+    case Kind::time: drawTime(cr, size, timeText_); break;
     case Kind::signal: drawSignal(cr, size); break;
     case Kind::battery: drawBattery(cr, size, batteryLevel_, charging_); break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string>
 
 #include "uikit/UIView.h"
 
@@ -21,8 +22,11 @@ public:
     std::optional<double> batteryLevel() const { return batteryLevel_; }
     bool isCharging() const { return charging_; }
     void setBattery(std::optional<double> level, bool charging);
+    // The time the time item shows; "9:41" until set.
+    const std::string& timeText() const { return timeText_; }
+    void setTimeText(const std::string& text);
 
-    // The time "9:41" centred; four signal bars of rising height, each on whole
+    // The time ("9:41" unless set) centred; four signal bars of rising height, each on whole
     // pixels; or a battery outline with its nub, filled from the left as far as
     // the charge, green with a lightning mark while charging.
     void drawRect(CGRect rect) override;
@@ -31,4 +35,5 @@ private:
     Kind kind_ = Kind::time;
     std::optional<double> batteryLevel_;
     bool charging_ = false;
+    std::string timeText_ = "9:41";
 };

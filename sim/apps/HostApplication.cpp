@@ -10,6 +10,7 @@
 
 #include "ViewTree.h"
 #include "foundation/DeviceRoot.h"
+#include "foundation/NSDate.h"
 #include "foundation/NSRunLoop.h"
 #include "uikit/UIStatusBar.h"
 #include "uikit/UITouchDriver.h"
@@ -80,15 +81,31 @@ HostApplication::HostApplication() : channel_(inherited(channelDescriptor)) {
         throw Error("the screen server configured a screen that cannot be drawn");
     frame_ = SharedFrame::map(frame.get(), width, height, true);
     if (!frame_) throw Error("the shared frame does not fit the screen");
-    clockOffset_ = configuration_.clockOffset;
-
-    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    // A manual clock stands exactly where the server's does, so a timer and a
+    // change of the battery at the same device time fall in the same order here.
     if (configuration_.manualClock) {
-        loop.useVirtualClock(configuration_.clockOffset);
+        NSRunLoop::mainRunLoop().useVirtualClock(configuration_.clockOffset);
+        clockOffset_ = configuration_.clockOffset;
     } else {
-        loop.useRealClock(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(configuration_.clockStart)));
-        loop.advanceClock(configuration_.clockOffset);
+        followClock(configuration_.clockRate, configuration_.clockStart, configuration_.clockOffset);
     }
+    // Set before any status bar is made: each then shows the device's time of day.
+    NSDate::setEpoch(configuration_.dateEpoch, configuration_.utcOffset);
+}
+
+void HostApplication::followClock(double rate, std::int64_t start, double offset) {
+    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    if (rate > 0) {
+        loop.useRealClock(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(start)), rate);
+        loop.advanceClock(offset);
+    } else {
+        // It stands at the server's reading; the timers due by then fire now,
+        // as on a move. A clock that read a little further stays there.
+        const double now = loop.now();
+        loop.useVirtualClock(now);
+        if (offset > now) loop.advanceClock(offset - now);
+    }
+    clockOffset_ = offset;
 }
 
 void HostApplication::setWindow(std::shared_ptr<UIView> window) { window_ = std::move(window); }
@@ -133,6 +150,9 @@ void HostApplication::handle(const HostMessages::ToHost& message) {
             NSRunLoop::mainRunLoop().advanceClock(request->offset - clockOffset_);
             clockOffset_ = request->offset;
         }
+        replyAfterFrame(request->id, NSRunLoop::mainRunLoop().now());
+    } else if (const auto* request = std::get_if<ClockRate>(&message)) {
+        followClock(request->rate, request->start, request->offset);
         replyAfterFrame(request->id, NSRunLoop::mainRunLoop().now());
     } else if (const auto* request = std::get_if<PowerSourcesChanged>(&message)) {
         refreshBatteryIcons();

@@ -78,6 +78,9 @@ private:
         bool viewTree = false;
     };
 
+    // The main run loop's clock as the server's device clock runs: at `rate`
+    // from `start` (steady-clock nanoseconds) plus `offset`; 0 stands at `offset`.
+    void followClock(double rate, std::int64_t start, double offset);
     void receive();
     void handle(const HostMessages::ToHost& message);
     void replyAfterFrame(std::uint64_t id, nlohmann::json result = nullptr, std::string error = {});

@@ -6,6 +6,7 @@
 #include "foundation/NSString.h"
 #include "uikit/UIButton.h"
 #include "uikit/UILabel.h"
+#include "uikit/UIStatusBarItemView.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ std::string shownText(const UIView& view) {
     if (const auto* label = dynamic_cast<const UILabel*>(&view)) return label->text();
     if (const auto* icon = dynamic_cast<const AppIconView*>(&view)) return icon->name();
     if (const auto* button = dynamic_cast<const UIButton*>(&view)) return button->title();
+    if (const auto* item = dynamic_cast<const UIStatusBarItemView*>(&view);
+        item && item->kind() == UIStatusBarItemView::Kind::time)
+        return item->timeText();
     return {};
 }
 

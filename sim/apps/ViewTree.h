@@ -13,7 +13,8 @@ public:
         // Frames in the window's (the screen's) coordinates, rather than each
         // in its superview's.
         bool screenFrames = false;
-        // "text" for views that show text (labels, buttons, icons) and "drawCount": how
+        // "text" for views that show text (labels, buttons, icons, the status
+        // bar's time) and "drawCount": how
         // often each view was drawn.
         bool drawing = false;
     };

@@ -4,6 +4,7 @@
 
 #include "BatteryCommand.h"
 #include "CommandFailure.h"
+#include "DayCommand.h"
 #include "DefaultsCommand.h"
 #include "InitCommand.h"
 #include "RunCommand.h"
@@ -22,6 +23,7 @@ CommandLine::CommandLine() : app_("Makes and drives a simulated device with Quor
     verbs_.push_back(std::make_unique<DefaultsCommand>(app_));
     verbs_.push_back(std::make_unique<SettingsCommand>(app_));
     verbs_.push_back(std::make_unique<RunCommand>(app_));
+    verbs_.push_back(std::make_unique<DayCommand>(app_));
 }
 
 void CommandLine::run(int argc, char** argv, std::ostream& out, std::ostream& err) {

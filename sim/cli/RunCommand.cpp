@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <charconv>
 #include <ostream>
 
 #include "DeviceModel.h"
@@ -14,14 +15,32 @@ RunCommand::RunCommand(CLI::App& app) : Command(app, "run", "run the device live
     command_->add_option("--port", port_, "the port to serve on; 0 picks a free one")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
-    command_->add_option("--clock", clock_, "real: the clock runs; manual: it moves only when told")
-        ->check(CLI::IsMember({"real", "manual"}))
+    command_->add_option("--clock", clock_,
+                         "real: the clock runs; manual: it moves only when told; Nx: it runs N times as fast (60x)")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                if (clockRate(text)) return {};
+                return "not real, manual or a rate from 1x to " + std::to_string(int(DeviceClock::fastestRate)) +
+                       "x: " + text;
+            },
+            "real|manual|Nx"))
         ->capture_default_str();
     std::vector<std::string> models;
     for (const auto& model : DeviceModel::all()) models.push_back(model.name);
     command_->add_option("--model", model_, "the phone: small is 320 x 568 points at 2x, large 390 x 844 at 3x")
         ->check(CLI::IsMember(models))
         ->capture_default_str();
+}
+
+std::optional<double> RunCommand::clockRate(const std::string& text) {
+    if (text == "real") return 1;
+    if (text == "manual") return DeviceClock::manualRate;
+    if (text.size() < 2 || text.back() != 'x') return std::nullopt;
+    double rate = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size() - 1, rate);
+    if (error != std::errc() || end != text.data() + text.size() - 1) return std::nullopt;
+    if (!(rate >= 1 && rate <= DeviceClock::fastestRate)) return std::nullopt;
+    return rate;
 }
 
 void RunCommand::run(std::ostream& out, std::ostream& err) {
@@ -36,7 +55,7 @@ void RunCommand::run(std::ostream& out, std::ostream& err) {
     signal(SIGPIPE, SIG_IGN);
 
     // The device's log lines go to standard error too, for whoever runs it in a terminal.
-    LiveDevice device(device_, *DeviceModel::named(model_), clock_ == "manual", InstallLayout::helperFolder(),
+    LiveDevice device(device_, *DeviceModel::named(model_), *clockRate(clock_), InstallLayout::helperFolder(),
                       stderr);
     DeviceServer web(device, InstallLayout::webFolder());
     const int port = web.start(port_);

@@ -26,6 +26,22 @@ void writeText(const fs::path& file, const std::string& text) {
     if (!out) throw DeviceError("cannot write " + file.string());
 }
 
+// Writes a new file beside and renames it over the old one.
+void replaceText(const fs::path& file, const std::string& text) {
+    const fs::path written = file.parent_path() / ("." + file.filename().string() + ".new");
+    writeText(written, text);
+    std::error_code error;
+    fs::rename(written, file, error);
+    if (error) throw DeviceError("cannot replace " + file.string() + ": " + error.message());
+}
+
+std::string readText(const fs::path& file) {
+    std::ifstream in(file);
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
 // Copies to a new file and renames it over the old one, so a running process
 // keeps the file it mapped.
 void install(const fs::path& from, const fs::path& to) {
@@ -151,6 +167,22 @@ void Device::setBattery(long long current, long long maximum, const std::optiona
     writeText(battery / "status", status ? *status : current >= maximum ? "Full" : "Discharging");
     writeText(battery / "charge_now", std::to_string(current));
     writeText(battery / "charge_full", std::to_string(maximum));
+}
+
+void Device::updateBattery(long long current, long long maximum, const std::string& status) {
+    if (battery().source != Battery::Source::simulated) {
+        setBattery(current, maximum, status);
+        return;
+    }
+    const auto& statuses = batteryStatuses();
+    if (current < 0 || maximum < 0) throw DeviceError("battery capacities cannot be negative");
+    if (std::find(statuses.begin(), statuses.end(), status) == statuses.end())
+        throw DeviceError("\"" + status + "\" is no charging state");
+    const fs::path battery = powerSupplyFolder() / "BAT0";
+    const std::pair<const char*, std::string> files[] = {
+        {"status", status}, {"charge_full", std::to_string(maximum)}, {"charge_now", std::to_string(current)}};
+    for (const auto& [name, text] : files)
+        if (readText(battery / name) != text) replaceText(battery / name, text);
 }
 
 void Device::removePowerSources() {

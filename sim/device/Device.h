@@ -70,6 +70,11 @@ public:
     // in the given charging state (one of batteryStatuses()); without one, "Full"
     // when the charge is at or above the maximum and "Discharging" below it.
     void setBattery(long long current, long long maximum, const std::optional<std::string>& status = std::nullopt);
+    // The same battery's new charge, maximum and charging state, as the kernel
+    // changes them while the battery runs: each file that changes is written
+    // anew and renamed over the old one, so a reader never finds one missing
+    // or half written. A device without a simulated battery gets one (setBattery).
+    void updateBattery(long long current, long long maximum, const std::string& status);
     // No power sources at all.
     void removePowerSources();
     // The machine's own /sys/class/power_supply, linked into the device.

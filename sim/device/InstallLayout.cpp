@@ -28,3 +28,5 @@ fs::path InstallLayout::settingsBundleLibrary() { return prefix() / "lib/libQuor
 fs::path InstallLayout::settingsResources() { return prefix() / "share/quorvel-sim/settings"; }
 
 fs::path InstallLayout::webFolder() { return prefix() / "share/quorvel-sim/web"; }
+
+fs::path InstallLayout::recordingsFolder() { return prefix() / "share/quorvel-sim/recordings"; }

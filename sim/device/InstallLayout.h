@@ -12,6 +12,7 @@
 //     lib/Quorvel.dylib, lib/libQuorvelSettings.so   the tweak library and the settings bundle
 //     share/quorvel-sim/settings/                    the settings bundle's resources
 //     share/quorvel-sim/web/                         the live device's page
+//     share/quorvel-sim/recordings/                  example battery histories for a replay
 class InstallLayout {
 public:
     // The folder of the helper programs: the hosts and the device's killall.
@@ -22,6 +23,7 @@ public:
     static std::filesystem::path settingsBundleLibrary();
     static std::filesystem::path settingsResources();
     static std::filesystem::path webFolder();
+    static std::filesystem::path recordingsFolder();
 
 private:
     // The folder above bin/ or libexec/quorvel-sim/, whichever the running program is in.

@@ -20,9 +20,11 @@ void from_json(const nlohmann::json& j, FrameRect& rect) {
 
 namespace HostMessages {
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Configure, width, height, scale, manualClock, clockStart, clockOffset)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Configure, width, height, scale, manualClock, clockStart, clockOffset, clockRate,
+                                   dateEpoch, utcOffset)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Touch, id, phase, x, y)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Clock, id, offset)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ClockRate, id, start, offset, rate)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(PowerSourcesChanged, id)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Views, id)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Frame, sequence, rects)
@@ -55,6 +57,7 @@ std::optional<ToHost> decodeToHost(const nlohmann::json& message) {
         if (type == Configure::type) return message.get<Configure>();
         if (type == Touch::type) return message.get<Touch>();
         if (type == Clock::type) return message.get<Clock>();
+        if (type == ClockRate::type) return message.get<ClockRate>();
         if (type == PowerSourcesChanged::type) return message.get<PowerSourcesChanged>();
         if (type == Views::type) return message.get<Views>();
     } catch (const nlohmann::json::exception&) {

@@ -9,7 +9,7 @@
 // the Settings app), declared once for both sides. They travel on the host's
 // MessageChannel, one JSON object a line, each with a "type" naming it:
 //
-//   server to host   configure (first, once), touch, clock, powerSourcesChanged, views
+//   server to host   configure (first, once), touch, clock, clockRate, powerSourcesChanged, views
 //   host to server   frame, reply, open, bar
 //
 // Every server message after configure is a request with an "id"; the host
@@ -32,14 +32,19 @@ namespace HostMessages {
 
 // The screen and the device clock, as the host must set them up. The clock
 // counts real seconds from clockStart (nanoseconds on the machine's steady
-// clock, which every process shares) plus clockOffset; a manual clock stands
-// at clockOffset until moved.
+// clock, which every process shares) times clockRate, plus clockOffset; a
+// manual clock stands at clockOffset until moved. The device's date is
+// dateEpoch (the Unix time at device time 0) plus the clock, its local time
+// utcOffset seconds east of UTC.
 struct Configure {
     static constexpr const char* type = "configure";
     double width = 0, height = 0, scale = 1;
     bool manualClock = false;
     std::int64_t clockStart = 0;
     double clockOffset = 0;
+    double clockRate = 1;
+    double dateEpoch = 0;
+    int utcOffset = 0;
 };
 
 // A finger on the screen, at a point in screen points.
@@ -56,6 +61,17 @@ struct Clock {
     static constexpr const char* type = "clock";
     std::uint64_t id = 0;
     double offset = 0;
+};
+
+// The device clock runs at a new rate: from now on it counts as configured,
+// from `start` with `offset` at `rate` (0: it stands at `offset` until moved).
+// The host fires the timers that fell due, in order.
+struct ClockRate {
+    static constexpr const char* type = "clockRate";
+    std::uint64_t id = 0;
+    std::int64_t start = 0;
+    double offset = 0;
+    double rate = 1;
 };
 
 // The device's batteries changed.
@@ -108,7 +124,7 @@ struct Bar {
     bool operator==(const Bar&) const = default;
 };
 
-using ToHost = std::variant<Configure, Touch, Clock, PowerSourcesChanged, Views>;
+using ToHost = std::variant<Configure, Touch, Clock, ClockRate, PowerSourcesChanged, Views>;
 using ToServer = std::variant<Frame, Reply, Open, Bar>;
 
 nlohmann::json encode(const ToHost& message);

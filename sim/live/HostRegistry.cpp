@@ -15,6 +15,11 @@ HostRegistry::~HostRegistry() {
     for (const auto& host : hosts) host->close();
 }
 
+void HostRegistry::setWallClock(const WallClock& clock) {
+    std::lock_guard lock(mutex_);
+    wallClock_ = clock;
+}
+
 void HostRegistry::connect(const std::string& name, ProcessSupervisor::Launch& launch) {
     // Under the lock, so a clock move either reaches the new host's
     // configuration or is sent to it after.
@@ -25,7 +30,10 @@ void HostRegistry::connect(const std::string& name, ProcessSupervisor::Launch& l
         model_.scale,
         clock_.manual(),
         std::chrono::duration_cast<std::chrono::nanoseconds>(clock_.start().time_since_epoch()).count(),
-        clock_.offset()};
+        clock_.offset(),
+        clock_.rate(),
+        wallClock_.epoch,
+        wallClock_.utcOffset};
     hosts_.push_back(std::make_shared<HostConnection>(++connections_, name, model_, configuration, delegate_, launch));
 }
 
@@ -69,6 +77,20 @@ std::vector<HostMessages::Reply> HostRegistry::advanceClock(double seconds) {
         hosts = hosts_;
     }
     return requestEach(hosts, HostMessages::Clock{0, offset}, clockTimeout);
+}
+
+std::vector<HostMessages::Reply> HostRegistry::setClockRate(double rate) {
+    std::vector<std::shared_ptr<HostConnection>> hosts;
+    HostMessages::ClockRate message;
+    {
+        // Under the lock, as a clock move.
+        std::lock_guard lock(mutex_);
+        clock_.setRate(rate);
+        message = {0, std::chrono::duration_cast<std::chrono::nanoseconds>(clock_.start().time_since_epoch()).count(),
+                   clock_.offset(), rate};
+        hosts = hosts_;
+    }
+    return requestEach(hosts, message, replyTimeout);
 }
 
 std::vector<HostMessages::Reply> HostRegistry::requestEach(const std::vector<std::shared_ptr<HostConnection>>& hosts,

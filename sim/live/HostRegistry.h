@@ -11,6 +11,7 @@
 #include "HostConnection.h"
 #include "HostMessages.h"
 #include "ProcessSupervisor.h"
+#include "WallClock.h"
 
 // The host processes the live device talks to, by program name: a connection
 // to each, made just before its process starts and taken out when it ends. A
@@ -31,6 +32,10 @@ public:
     HostRegistry(const HostRegistry&) = delete;
     HostRegistry& operator=(const HostRegistry&) = delete;
 
+    // The device's time of day, which each host gets when it connects; set
+    // before the first one does.
+    void setWallClock(const WallClock& clock);
+
     // A host process is about to start: its channel and frame go into `launch`,
     // with the configuration waiting on the channel. std::system_error when
     // they cannot be made.
@@ -49,6 +54,9 @@ public:
     // Moves the device clock forward and tells every host, which fires the
     // timers due by then; their replies.
     std::vector<HostMessages::Reply> advanceClock(double seconds);
+    // Runs the device clock at a new rate from now on (see DeviceClock) and
+    // tells every host; their replies.
+    std::vector<HostMessages::Reply> setClockRate(double rate);
 
 private:
     static std::vector<HostMessages::Reply> requestEach(const std::vector<std::shared_ptr<HostConnection>>& hosts,
@@ -57,6 +65,7 @@ private:
 
     const DeviceModel model_;
     DeviceClock& clock_;
+    WallClock wallClock_;
     HostConnection::Delegate& delegate_;
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<HostConnection>> hosts_;

@@ -3,8 +3,12 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <sstream>
+
+#include "BatteryModelFile.h"
 
 #include "QuorvelSettingsFile.h"
 #include "foundation/PropertyListFile.h"
@@ -12,6 +16,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The device's time of day: a replay's own, so the status bar shows the hours
+// the recording was made in, else this machine's, from now.
+WallClock wallClockFor(const std::optional<BatteryModel>& battery) {
+    WallClock clock;
+    if (battery && battery->kind() == BatteryModel::Kind::replay) clock.epoch = battery->from() - battery->start().time;
+    else clock.epoch = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    clock.utcOffset = WallClock::localOffset(clock.epoch);
+    return clock;
+}
 
 std::string describeEnd(int status) {
     if (WIFSIGNALED(status)) return std::string("was ended by signal ") + std::to_string(WTERMSIG(status)) + " (" +
@@ -45,15 +59,25 @@ nlohmann::json propertyListJson(PlistNode node) {
 
 }  // namespace
 
-LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, bool manualClock, const fs::path& programFolder,
+LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, double clockRate, const fs::path& programFolder,
                        std::FILE* logEcho)
-    : device_(Device::open(folder)), model_(std::move(model)), clock_(manualClock) {
+    : device_(Device::open(folder)), model_(std::move(model)), clock_(clockRate) {
     events_.echoLogTo(logEcho);
     HostConnection::Delegate& delegate = *this;
     hosts_ = std::make_unique<HostRegistry>(model_, clock_, delegate);
     screen_ = std::make_unique<ScreenServer>(model_, *hosts_, events_);
     settingsWatcher_ = std::make_unique<SettingsWatcher>(
         device_.root() / fs::path(QuorvelSettingsFile::path).relative_path(), [this] { return settingsReport(); }, events_);
+    battery_ = std::make_unique<BatteryRunner>(device_, clock_, *hosts_, events_);
+    // The model the device keeps starts at device time 0, as the clock does.
+    std::optional<BatteryModel> batteryModel;
+    try {
+        batteryModel = BatteryModelFile::read(device_);
+    } catch (const DeviceError& e) {
+        events_.log("quorvel-sim", getpid(), std::string("the battery model does not run: ") + e.what());
+    }
+    hosts_->setWallClock(wallClockFor(batteryModel));
+    battery_->run(batteryModel);
     std::vector<ProcessSupervisor::Program> programs;
     for (const std::string program : Device::hostPrograms)
         programs.push_back({program, programFolder / program, program == Device::homeScreen, {}});
@@ -69,9 +93,20 @@ LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, bool manualClo
 LiveDevice::~LiveDevice() { stop(); }
 
 void LiveDevice::stop() {
-    stopping_ = true;
+    if (stopping_.exchange(true)) return;
+    battery_->stop();
+    keepBatteryModel();
     supervisor_->stop();
     opening_.stop();
+}
+
+void LiveDevice::keepBatteryModel() {
+    try {
+        if (auto model = battery_->model()) BatteryModelFile::write(device_, model->continuedAt(clock_.now()));
+        else BatteryModelFile::remove(device_);
+    } catch (const std::exception& e) {
+        events_.log("quorvel-sim", getpid(), std::string("cannot keep the battery model: ") + e.what());
+    }
 }
 
 ProcessSupervisor::Launch LiveDevice::willStart(const std::string& name) {
@@ -160,8 +195,10 @@ nlohmann::json LiveDevice::state() const {
         {"foreground", screen_->foreground()},
         {"processes", processes},
         {"clock", clock_.now()},
-        {"clockMode", clock_.manual() ? "manual" : "real"},
+        {"clockMode", clockMode()},
+        {"clockRate", clock_.rate()},
         {"battery", battery()},
+        {"batteryModel", batteryModel()},
         {"screen", screen_->screenVersion()},
     };
 }
@@ -190,15 +227,63 @@ double LiveDevice::advanceClock(double seconds) {
                           "the clock moves forward by more than 0 and at most " +
                               std::to_string(int(longestClockMove)) + " seconds at a time");
     std::string failures;
-    for (const auto& reply : hosts_->advanceClock(seconds))
+    std::vector<HostMessages::Reply> replies;
+    try {
+        replies = battery_->advanceClock(seconds);
+    } catch (const DeviceError& e) {
+        failures = e.what();
+    }
+    for (const auto& reply : replies)
         if (!reply.error.empty()) failures += (failures.empty() ? "" : "; ") + reply.error;
     events_.post("clock", {{"clock", clock_.now()}});
     if (!failures.empty()) throw LiveFailure(LiveFailure::Kind::hostNotAnswering, "the clock moved, but " + failures);
     return clock_.now();
 }
 
+std::string LiveDevice::clockMode() const {
+    const double rate = clock_.rate();
+    if (rate == DeviceClock::manualRate) return "manual";
+    if (rate == 1) return "real";
+    std::ostringstream text;
+    text << rate << 'x';
+    return text.str();
+}
+
+void LiveDevice::setClockRate(double rate) {
+    if (!std::isfinite(rate) || rate < 0 || rate > DeviceClock::fastestRate)
+        throw LiveFailure(LiveFailure::Kind::clockMoveOutOfRange,
+                          "the clock runs at 0 (manual) up to " + std::to_string(int(DeviceClock::fastestRate)) +
+                              " device seconds a second");
+    std::string failures;
+    for (const auto& reply : hosts_->setClockRate(rate))
+        if (!reply.error.empty()) failures += (failures.empty() ? "" : "; ") + reply.error;
+    battery_->clockChanged();
+    events_.post("clock", {{"clock", clock_.now()}, {"rate", rate}, {"clockMode", clockMode()}});
+    if (!failures.empty())
+        throw LiveFailure(LiveFailure::Kind::hostNotAnswering, "the clock's rate changed, but " + failures);
+}
+
+void LiveDevice::runBatteryModel(const BatteryModelChange& change) {
+    try {
+        const double now = clock_.now();
+        const BatteryModel model = change.startingAt(now, device_.battery());
+        battery_->run(model);
+        BatteryModelFile::write(device_, model.continuedAt(now));
+    } catch (const std::runtime_error& e) {  // the model's, its recording's and the device folder's errors
+        throw LiveFailure(LiveFailure::Kind::batteryRefused, e.what());
+    }
+}
+
+nlohmann::json LiveDevice::batteryModel() const {
+    const auto model = battery_->model();
+    if (!model) return nullptr;
+    return model->toJson();
+}
+
 void LiveDevice::changeBattery(const BatteryChange& change) {
     try {
+        battery_->run(std::nullopt);
+        BatteryModelFile::remove(device_);
         switch (change.kind) {
         case BatteryChange::Kind::charge: device_.setBattery(change.current, change.maximum, change.status); break;
         case BatteryChange::Kind::none: device_.removePowerSources(); break;

@@ -19,6 +19,8 @@
 #include <string>
 
 #include "BatteryChange.h"
+#include "BatteryModelChange.h"
+#include "BatteryRunner.h"
 #include "Device.h"
 #include "DeviceClock.h"
 #include "DeviceEvents.h"
@@ -44,12 +46,15 @@ public:
     static constexpr double longestClockMove = 7 * 24 * 3600;
 
     // Opens the device (DeviceError when the folder holds none, or a device
-    // made before it had its own killall) and starts the home screen
-    // (LiveFailure cannotStart when it cannot). The host programs are found in
-    // `programFolder`; the log lines are also written to `logEcho` unless it is null.
-    LiveDevice(const std::filesystem::path& folder, DeviceModel model, bool manualClock,
+    // made before it had its own killall), runs the battery model the device
+    // keeps (BatteryModelFile) and starts the home screen (LiveFailure
+    // cannotStart when it cannot). The clock runs at `clockRate` device seconds
+    // a real second, or stands still until moved (DeviceClock::manualRate).
+    // The host programs are found in `programFolder`; the log lines are also
+    // written to `logEcho` unless it is null.
+    LiveDevice(const std::filesystem::path& folder, DeviceModel model, double clockRate,
                const std::filesystem::path& programFolder, std::FILE* logEcho = nullptr);
-    // Ends every process it started.
+    // Ends every process it started, and keeps the battery model where it stands.
     ~LiveDevice();
     LiveDevice(const LiveDevice&) = delete;
     LiveDevice& operator=(const LiveDevice&) = delete;
@@ -59,8 +64,9 @@ public:
     DeviceEvents& events() { return events_; }
 
     // {model {name, width, height, scale}, foreground, processes [{name, pid, starts}]
-    //  (every program started so far, pid 0 while it does not run), clock,
-    //  clockMode, battery, screen}
+    //  (every program started so far, pid 0 while it does not run),
+    //  clock, clockMode ("manual", "real", "60x"), clockRate, battery,
+    //  batteryModel (null when none), screen}
     nlohmann::json state() const;
     nlohmann::json touch(TouchPhase phase, double x, double y);
     // The home button: the home screen comes to the front.
@@ -70,10 +76,26 @@ public:
     void open(const std::string& application);
     // The application in front.
     std::string foreground() const;
+    // Moves the clock forward, through the battery model's changes: every
+    // timer on the way reads the battery as it stands at its time.
     double advanceClock(double seconds);
+    // Runs the clock at `rate` device seconds a real second from now on, 0:
+    // manual (LiveFailure clockMoveOutOfRange beyond 0 to DeviceClock::fastestRate);
+    // posts a "clock" event {clock, rate}.
+    void setClockRate(double rate);
 
     // Changes the battery as `quorvel-sim battery` does, then tells the hosts.
+    // The battery model that ran ends.
     void changeBattery(const BatteryChange& change);
+    // Runs a battery model from now on, starting from the battery as it
+    // stands, as `quorvel-sim battery --discharge|--charge|--hold|--replay`
+    // sets one; the files follow the clock, each change posted as a "battery"
+    // event. LiveFailure batteryRefused for a model that cannot be (a rate out
+    // of range, a recording that cannot be read, naming its line; no simulated
+    // battery to run).
+    void runBatteryModel(const BatteryModelChange& change);
+    // The model that runs, in its JSON form with its start (BatteryModel::toJson); null when none.
+    nlohmann::json batteryModel() const;
     // {"current", "max", "status"}, {"none": true} or {"host": true}.
     nlohmann::json battery() const;
     // The settings file as JSON; null when there is none.
@@ -115,6 +137,10 @@ private:
 
     // The host's window goes, and its connection is closed.
     void disconnect(const std::string& name);
+    // "manual", "real" or the rate with an x ("60x").
+    std::string clockMode() const;
+    // The battery model as it stands now, kept in the device folder for its next run.
+    void keepBatteryModel();
 
     Device device_;
     const DeviceModel model_;
@@ -135,5 +161,7 @@ private:
     std::unique_ptr<HostRegistry> hosts_;
     std::unique_ptr<ProcessSupervisor> supervisor_;
     std::unique_ptr<SettingsWatcher> settingsWatcher_;
+    // Stopped first: it talks to the hosts.
+    std::unique_ptr<BatteryRunner> battery_;
     std::atomic<bool> stopping_ = false;
 };

@@ -11,8 +11,8 @@ public:
     enum class Kind {
         touchOutsideScreen,   // a touch at a point off the screen
         noTouchDown,          // a touch moves or ends, and none began
-        clockMoveOutOfRange,  // a clock move that is not forward, or too far at once
-        batteryRefused,       // a battery the device cannot have
+        clockMoveOutOfRange,  // a clock move that is not forward or too far at once, a rate out of range
+        batteryRefused,       // a battery or battery model the device cannot have
         batteryNotSimulated,  // a charging state for a battery that is not the simulated one
         noSuchApplication,    // no application of that name on the device
         noSuchProcess,        // no process of that name runs

@@ -9,6 +9,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "BatteryHistory.h"
 #include "QuorvelSettingsFile.h"
 #include "support/Command.h"
 #include "support/PngImage.h"
@@ -16,6 +17,8 @@
 #include "support/TemporaryDevice.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class QuorvelSimTest : public ::testing::Test {
 protected:
@@ -35,6 +38,67 @@ protected:
 
     TemporaryDevice folder;  // only a temporary folder here; the device lives inside it
 };
+
+// A battery model set with the verb is kept in the device folder, and shown;
+// a fixed charge ends it. A recording that cannot be replayed is refused with
+// one line naming the file and, where one is at fault, the line.
+TEST_F(QuorvelSimTest, BatteryModelsAreKeptAndBadRecordingsNamed) {
+    ASSERT_EQ(sim({"init"}).exitCode, 0);
+    const fs::path recording = folder.root() / "day.dat";
+    std::ofstream(recording) << "1710229272\t57.000\tdischarging\n1710232872\t45.500\tdischarging\n";
+    auto replay = sim({"battery", "--max", "1000", "--replay", recording.string(), "--from", "1710230472"});
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    EXPECT_NE(replay.out.find("battery at 532 of 1000, Discharging; replaying " + recording.string() + " from 1710230472"),
+              std::string::npos) << replay.out;
+    EXPECT_NE(sim({"battery"}).out.find("model: {\"kind\":\"replay\""), std::string::npos);
+    EXPECT_NE(sim({"battery", "--replay", recording.string(), "--from", "5"}).err.find("is outside"), std::string::npos);
+    ASSERT_EQ(sim({"battery", "--current", "5", "--max", "10"}).exitCode, 0);
+    EXPECT_EQ(sim({"battery"}).out.find("model:"), std::string::npos) << "a fixed charge ends the model";
+    ASSERT_EQ(sim({"battery", "--none"}).exitCode, 0);
+    EXPECT_NE(sim({"battery", "--discharge", "5"}).err.find("no simulated battery"), std::string::npos);
+
+    struct Bad {
+        const char* text;
+        const char* message;
+    };
+    for (const Bad& bad : {Bad{"1000\t50.000\tcharging\n900\t40.000\tcharging\n", "day.dat:2: times go backwards"},
+                           Bad{"1000\t50.000\n", "day.dat:1: "},
+                           Bad{"1000\t150.000\tcharging\n", "day.dat:1: percentage \"150.000\" is out of range"},
+                           Bad{"1000\t50.000\tsleeping\n", "day.dat:1: unknown state \"sleeping\""}}) {
+        std::ofstream(recording) << bad.text;
+        const auto result = sim({"battery", "--replay", recording.string()});
+        EXPECT_EQ(result.exitCode, 1) << bad.text;
+        EXPECT_NE(result.err.find(bad.message), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    fs::resize_file(recording, BatteryHistory::maximumBytes + 1);
+    EXPECT_NE(sim({"battery", "--replay", recording.string()}).err.find("larger than"), std::string::npos);
+}
+
+// A recorded day played on a device of its own, and its chart as SVG: the
+// steps of each bar, a vertex pair a level, as many levels as repaints.
+TEST_F(QuorvelSimTest, DayDrawsAReplayedDay) {
+    const fs::path recording = folder.root() / "day.dat";
+    std::ofstream(recording) << "1710229272\t90.000\tdischarging\n1710236472\t60.000\tcharging\n"
+                                "1710240072\t80.000\tcharging\n";
+    const fs::path chart = folder.root() / "day.svg";
+    const auto result = runCommand({QUORVEL_SIM, "day", "--replay", recording.string(), "--hours", "2.5", "--out",
+                                    chart.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("2.5 hours of " + recording.string()), std::string::npos) << result.out;
+    std::ifstream in(chart);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(svg.find("class=\"charge\""), std::string::npos);
+    EXPECT_NE(svg.find("class=\"charging\""), std::string::npos) << "the last half hour charges";
+    for (const char* process : {"SpringBoard", "Preferences"})
+        EXPECT_NE(svg.find("class=\"bar-steps\" data-process=\"" + std::string(process) + "\""), std::string::npos)
+            << process;
+    const auto png = runCommand({QUORVEL_SIM, "day", "--replay", recording.string(), "--hours", "0.5", "--out",
+                                 (folder.root() / "day.png").string()});
+    EXPECT_EQ(png.exitCode, 0) << png.err;
+    EXPECT_TRUE(PngImage(folder.root() / "day.png").valid());
+    EXPECT_EQ(runCommand({QUORVEL_SIM, "day", "--replay", recording.string(), "--out", "day.txt"}).exitCode, 2);
+}
 
 TEST_F(QuorvelSimTest, ViewsShowsTheBarOfAFreshDeviceOnceEnabled) {
     ASSERT_EQ(sim({"init"}).exitCode, 0);
@@ -341,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
         Convention{"no_verb", {}, 2, {}, {"quorvel-sim: "}},
         Convention{"unknown_verb", {"frobnicate"}, 2, {},
                    {"quorvel-sim: \"frobnicate\" is no verb; the verbs are init, battery, views, shot, defaults, "
-                    "settings and run\n"}},
+                    "settings, run and day\n"}},
         Convention{"empty_key", {"defaults", "write", "", "-string", "x"}, 2, {}, {"the key is empty"}},
         Convention{"bad_type", {"defaults", "write", "x", "-date", "1"}, 2, {}, {"-bool, -int, -float or -string"}},
         Convention{"long_type_words", {"defaults", "write", "enabled", "-boolean", "yes"}, 0, {}, {}},
@@ -355,6 +419,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {"warning: the charge 120 is above its maximum 100"}},
         Convention{"maximum_zero", {"battery", "--current", "5", "--max", "0"}, 0, {}, {"warning: a maximum of 0"}},
         Convention{"charging", {"battery", "--current", "5", "--max", "10", "--charging"}, 0, {"5 of 10, charging"}, {}},
+        Convention{"battery_discharge", {"battery", "--discharge", "12"}, 0,
+                   {"battery at 80 of 100, Discharging; running down at 12 % an hour"}, {}},
+        Convention{"battery_charge_from_a_charge", {"battery", "--current", "50", "--max", "100", "--charge", "40"}, 0,
+                   {"battery at 50 of 100, Charging; charging at 40 % an hour"}, {}},
+        Convention{"battery_hold", {"battery", "--hold"}, 0, {"held there"}, {}},
+        Convention{"battery_rate_zero", {"battery", "--discharge", "0"}, 2, {}, {"--discharge: must be at least 0.001\n"}},
+        Convention{"battery_rate_huge", {"battery", "--charge", "5000"}, 2, {}, {"--charge: must be at most 1000\n"}},
+        Convention{"battery_two_models", {"battery", "--discharge", "5", "--hold"}, 2, {}, {"excludes"}},
+        Convention{"battery_from_without_replay", {"battery", "--from", "5"}, 2, {}, {"--from requires --replay"}},
+        Convention{"battery_replay_missing_file", {"battery", "--replay", "/no/such/day.dat"}, 1, {},
+                   {"quorvel-sim battery: /no/such/day.dat: cannot open"}},
         Convention{"short_colour_text", {"defaults", "write", "fullColor", "-string", "ff00"}, 0, {},
                    {"warning: \"ff00\" is not 8 hex digits"}},
         Convention{"short_pick", {"settings", "open", "Quorvel", "open", "Bar colours", "pick", "ff00"}, 0,

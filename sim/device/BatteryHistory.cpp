@@ -1,0 +1,245 @@
+#include "BatteryHistory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using State = BatteryHistory::State;
+
+constexpr std::array<std::pair<std::string_view, State>, 7> stateNames = {{
+    {"charging", State::charging},
+    {"discharging", State::discharging},
+    {"fully-charged", State::fullyCharged},
+    {"pending-charge", State::pendingCharge},
+    {"pending-discharge", State::pendingDischarge},
+    {"empty", State::empty},
+    {"unknown", State::unknown},
+}};
+
+// UPower keeps times as unsigned 32-bit seconds.
+constexpr long long latestTime = 4294967295LL;
+
+[[noreturn]] void fail(const std::string& name, std::size_t line, const std::string& what) {
+    throw BatteryHistory::Error(name + ":" + std::to_string(line) + ": " + what);
+}
+
+// A field as an error message quotes it: on one line, cut short, bytes that
+// are not printable ASCII as \xNN.
+std::string quoted(std::string_view text) {
+    constexpr std::size_t longest = 40;
+    std::string shown = "\"";
+    for (std::size_t i = 0; i < text.size() && i < longest; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+            shown += static_cast<char>(c);
+        } else {
+            static constexpr char digits[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += digits[c >> 4];
+            shown += digits[c & 0xf];
+        }
+    }
+    if (text.size() > longest) shown += "...";
+    return shown + "\"";
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+long long parseTime(std::string_view field, const std::string& name, std::size_t line) {
+    // Ten digits hold every 32-bit time; more are out of range however they read.
+    if (!allDigits(field)) fail(name, line, "time " + quoted(field) + " is not a whole number of seconds");
+    long long time = latestTime + 1;
+    if (field.size() <= 10) std::from_chars(field.data(), field.data() + field.size(), time);
+    if (time > latestTime)
+        fail(name, line, "time " + quoted(field) + " is out of range (0 to " + std::to_string(latestTime) + ")");
+    return time;
+}
+
+// "57.342" as UPower writes it with "%.3f"; any number of decimals, or none.
+double parsePercent(std::string_view field, const std::string& name, std::size_t line) {
+    const bool negative = !field.empty() && field.front() == '-';
+    const std::string_view digits = negative ? field.substr(1) : field;
+    const auto point = digits.find('.');
+    const bool number = point == std::string_view::npos
+                            ? allDigits(digits)
+                            : allDigits(digits.substr(0, point)) && allDigits(digits.substr(point + 1));
+    if (!number) fail(name, line, "percentage " + quoted(field) + " is not a number like 57.342");
+    double percent = 0;
+    std::from_chars(field.data(), field.data() + field.size(), percent);
+    if (!(percent >= 0 && percent <= 100))
+        fail(name, line, "percentage " + quoted(field) + " is out of range (0 to 100)");
+    return percent;
+}
+
+State parseState(std::string_view field, const std::string& name, std::size_t line) {
+    for (const auto& [word, state] : stateNames)
+        if (field == word) return state;
+    std::string known;
+    for (const auto& [word, state] : stateNames) known += (known.empty() ? "" : ", ") + std::string(word);
+    fail(name, line, "unknown state " + quoted(field) + " (one of " + known + ")");
+}
+
+std::string sizeText(std::size_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MiB"; }
+
+}  // namespace
+
+BatteryHistory::BatteryHistory(std::string name, std::vector<Line> lines)
+    : name_(std::move(name)), lines_(std::move(lines)) {
+    for (const Line& line : lines_)
+        if (line.state != State::unknown) charges_.push_back({line.time, line.percent});
+}
+
+BatteryHistory BatteryHistory::parse(std::string_view text, const std::string& name) {
+    if (text.size() > maximumBytes) throw Error(name + ": larger than " + sizeText(maximumBytes));
+    std::vector<Line> lines;
+    std::size_t number = 0;
+    while (!text.empty()) {
+        const auto newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+        if (++number > maximumLines) fail(name, number, "more than " + std::to_string(maximumLines) + " lines");
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // a file saved with Windows line ends
+        if (line.empty()) continue;
+
+        std::array<std::string_view, 3> fields;
+        std::size_t count = 0;
+        std::string_view rest = line;
+        while (true) {
+            const auto tab = rest.find('\t');
+            if (count < fields.size()) fields[count] = rest.substr(0, tab);
+            ++count;
+            if (tab == std::string_view::npos) break;
+            rest = rest.substr(tab + 1);
+        }
+        if (count != fields.size())
+            fail(name, number,
+                 "expected 3 fields separated by tabs (time, percentage, state), found " + std::to_string(count));
+
+        Line parsed{parseTime(fields[0], name, number), parsePercent(fields[1], name, number),
+                    parseState(fields[2], name, number)};
+        if (!lines.empty() && parsed.time < lines.back().time)
+            fail(name, number,
+                 "times go backwards (" + std::to_string(parsed.time) + " after " + std::to_string(lines.back().time) +
+                     ")");
+        lines.push_back(parsed);
+    }
+    if (lines.empty()) throw Error(name + ": holds no lines");
+    if (std::all_of(lines.begin(), lines.end(), [](const Line& line) { return line.state == State::unknown; }))
+        throw Error(name + ": holds no charge, only lines of unknown state");
+    return BatteryHistory(name, std::move(lines));
+}
+
+BatteryHistory BatteryHistory::read(const fs::path& file) {
+    const std::string name = file.string();
+    // Without waiting on a FIFO, and a device or a folder is refused before it is read.
+    const int in = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) throw Error(name + ": cannot open: " + std::strerror(errno));
+    struct stat status {};
+    if (fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(in);
+        throw Error(name + ": not a regular file");
+    }
+    if (static_cast<unsigned long long>(status.st_size) > maximumBytes) {
+        close(in);
+        throw Error(name + ": larger than " + sizeText(maximumBytes));
+    }
+    // The file may grow while it is read: one byte more than the limit is enough to tell.
+    std::string text(maximumBytes + 1, '\0');
+    std::size_t length = 0;
+    while (length < text.size()) {
+        const ssize_t got = ::read(in, text.data() + length, text.size() - length);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = errno;
+            close(in);
+            throw Error(name + ": cannot read: " + std::strerror(error));
+        }
+        if (got == 0) break;
+        length += static_cast<std::size_t>(got);
+    }
+    close(in);
+    text.resize(length);
+    return parse(text, name);
+}
+
+std::vector<fs::path> BatteryHistory::hostFiles(const fs::path& folder) {
+    struct Found {
+        fs::path path;
+        fs::file_time_type written;
+    };
+    std::vector<Found> found;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string file = entry->path().filename().string();
+        if (!file.starts_with("history-charge-") || !file.ends_with(".dat")) continue;
+        std::error_code unreadable;
+        if (!entry->is_regular_file(unreadable)) continue;
+        found.push_back({entry->path(), entry->last_write_time(unreadable)});
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.written != b.written ? a.written > b.written : a.path < b.path;
+    });
+    std::vector<fs::path> files;
+    for (Found& file : found) files.push_back(std::move(file.path));
+    return files;
+}
+
+BatteryHistory::Piece BatteryHistory::pieceAt(double time) const {
+    Piece piece;
+    const auto next = std::upper_bound(lines_.begin(), lines_.end(), time,
+                                       [](double t, const Line& line) { return t < static_cast<double>(line.time); });
+    piece.state = next == lines_.begin() ? next->state : std::prev(next)->state;
+    piece.end = next == lines_.end() ? std::numeric_limits<double>::infinity() : static_cast<double>(next->time);
+
+    const auto after = std::upper_bound(charges_.begin(), charges_.end(), time, [](double t, const ChargePoint& point) {
+        return t < static_cast<double>(point.time);
+    });
+    if (after == charges_.begin()) {
+        piece.percent = after->percent;
+    } else if (after == charges_.end()) {
+        piece.percent = charges_.back().percent;
+    } else {
+        const ChargePoint& before = *std::prev(after);
+        piece.slope = (after->percent - before.percent) / static_cast<double>(after->time - before.time);
+        piece.percent = before.percent + piece.slope * (time - static_cast<double>(before.time));
+    }
+    return piece;
+}
+
+std::string_view BatteryHistory::stateName(State state) {
+    for (const auto& [word, known] : stateNames)
+        if (known == state) return word;
+    return "unknown";
+}
+
+std::string_view BatteryHistory::powerSupplyStatus(State state) {
+    switch (state) {
+    case State::charging:
+        return "Charging";
+    case State::discharging:
+    case State::empty:
+        return "Discharging";
+    case State::fullyCharged:
+        return "Full";
+    case State::pendingCharge:
+    case State::pendingDischarge:
+        return "Not charging";
+    case State::unknown:
+        break;
+    }
+    return "Unknown";
+}
