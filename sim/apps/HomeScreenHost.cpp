@@ -26,8 +26,12 @@ std::shared_ptr<UIView> HomeScreenHost::makeWindow(CGSize screen, std::function<
     auto homeScreen = HomeScreenView::alloc();
     homeScreen->initWithFrame(CGRectMake(0, barHeight, screen.width, screen.height - barHeight));
     homeScreen->setOpenHandler(std::move(open));
+    // When the screen turns, the window takes its new size and these follow it.
+    homeScreen->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     window->addSubview(homeScreen);
-    window->addSubview(makeStatusBar(CGSizeMake(screen.width, barHeight), false));
+    auto statusBar = makeStatusBar(CGSizeMake(screen.width, barHeight), false);
+    statusBar->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    window->addSubview(statusBar);
     return window;
 }
 

@@ -72,14 +72,14 @@ int HostApplication::main(const char* program, const std::function<int(HostAppli
     }
 }
 
-HostApplication::HostApplication() : channel_(inherited(channelDescriptor)) {
-    FileDescriptor frame = inherited(frameDescriptor);
+HostApplication::HostApplication()
+    : channel_(inherited(channelDescriptor)), frameFile_(inherited(frameDescriptor)) {
     configuration_ = readConfiguration(channel_, early_);
     const CGSize size = CGSizeMake(configuration_.width, configuration_.height);
     int width = 0, height = 0;
     if (!UIView::backingStorePixelSize(size, configuration_.scale, &width, &height))
         throw Error("the screen server configured a screen that cannot be drawn");
-    frame_ = SharedFrame::map(frame.get(), width, height, true);
+    frame_ = SharedFrame::map(frameFile_.get(), width, height, true);
     if (!frame_) throw Error("the shared frame does not fit the screen");
     // A manual clock stands exactly where the server's does, so a timer and a
     // change of the battery at the same device time fall in the same order here.
@@ -108,7 +108,10 @@ void HostApplication::followClock(double rate, std::int64_t start, double offset
     clockOffset_ = offset;
 }
 
-void HostApplication::setWindow(std::shared_ptr<UIView> window) { window_ = std::move(window); }
+void HostApplication::setWindow(std::shared_ptr<UIView> window, std::function<void(CGSize)> resize) {
+    window_ = std::move(window);
+    resize_ = std::move(resize);
+}
 
 void HostApplication::openApplication(const std::string& application) {
     channel_.send(HostMessages::encode(HostMessages::Open{application}));
@@ -157,6 +160,9 @@ void HostApplication::handle(const HostMessages::ToHost& message) {
     } else if (const auto* request = std::get_if<PowerSourcesChanged>(&message)) {
         refreshBatteryIcons();
         replyAfterFrame(request->id);
+    } else if (const auto* request = std::get_if<Rotate>(&message)) {
+        if (rotate(*request)) replyAfterFrame(request->id, {{"width", request->width}, {"height", request->height}});
+        else replyAfterFrame(request->id, nullptr, "the screen cannot turn to that size");
     } else if (const auto* request = std::get_if<Views>(&message)) {
         replies_.push_back({{request->id, nullptr, {}}, true});
     }
@@ -198,6 +204,23 @@ nlohmann::json HostApplication::touch(const HostMessages::Touch& touch) {
     }
     if (!view) return nullptr;
     return {{"view", class_getName(object_getClass(view))}};
+}
+
+bool HostApplication::rotate(const HostMessages::Rotate& rotate) {
+    const CGSize size = CGSizeMake(rotate.width, rotate.height);
+    int width = 0, height = 0;
+    if (!UIView::backingStorePixelSize(size, configuration_.scale, &width, &height)) return false;
+    auto frame = SharedFrame::map(frameFile_.get(), width, height, true);
+    if (!frame) return false;
+    frame_ = std::move(frame);
+    configuration_.width = rotate.width;
+    configuration_.height = rotate.height;
+    if (!window_) return true;
+    // The size changes; the layout pass runs as the frame is published at the
+    // end of this turn, so every status bar's hook sees its new bounds.
+    if (resize_) resize_(size);
+    else window_->setFrame(CGRect{{0, 0}, size});
+    return true;
 }
 
 nlohmann::json HostApplication::viewTree() const {

@@ -62,8 +62,10 @@ public:
     HostApplication();
 
     CGSize screenSize() const { return CGSizeMake(configuration_.width, configuration_.height); }
-    // The window, as big as the screen; set before run().
-    void setWindow(std::shared_ptr<UIView> window);
+    // The window, as big as the screen; set before run(). When the screen
+    // turns, `resize` gives the window and its views the new screen size
+    // (without one, only the window's frame changes).
+    void setWindow(std::shared_ptr<UIView> window, std::function<void(CGSize)> resize = {});
     // Asks the device to bring the application (a program's name) to the front.
     void openApplication(const std::string& application);
 
@@ -90,18 +92,23 @@ private:
     // changed, telling the server which; nothing when none did.
     void publishFrame();
     nlohmann::json touch(const HostMessages::Touch& touch);
+    // The screen turned: the frame is mapped at the new size and the window
+    // takes it; false when the size cannot be drawn or mapped.
+    bool rotate(const HostMessages::Rotate& rotate);
     nlohmann::json viewTree() const;
     void refreshBatteryIcons();
     // Tells the server when the level bar's reading, drawing or frame changed.
     void reportBar();
 
     MessageChannel channel_;
+    FileDescriptor frameFile_;  // kept to map the frame again when the screen turns
     std::unique_ptr<SharedFrame> frame_;
     HostMessages::Configure configuration_;
     std::vector<nlohmann::json> early_;  // requests that came with the configuration
     std::vector<PendingReply> replies_;  // to send once this turn's frame is published
     double clockOffset_ = 0;  // how far the device clock was moved, as this process applied it
     std::shared_ptr<UIView> window_;
+    std::function<void(CGSize)> resize_;
     UIIncrementalRenderer renderer_;
     std::optional<HostMessages::Bar> reportedBar_;
 };

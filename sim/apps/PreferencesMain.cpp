@@ -13,7 +13,8 @@
 int main() {
     return HostApplication::main(Device::settingsApp, [](HostApplication& application, const Device& device) {
         SettingsHost host(device, application.screenSize());
-        application.setWindow(std::static_pointer_cast<UIView>(host.window().shared_from_this()));
+        application.setWindow(std::static_pointer_cast<UIView>(host.window().shared_from_this()),
+                              [&host](CGSize size) { host.setScreenSize(size); });
         return application.run();
     });
 }

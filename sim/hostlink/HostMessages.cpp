@@ -27,6 +27,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Clock, id, offset)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ClockRate, id, start, offset, rate)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(PowerSourcesChanged, id)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Views, id)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Rotate, id, width, height)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Frame, sequence, rects)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Reply, id, result, error)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Open, application)
@@ -60,6 +61,7 @@ std::optional<ToHost> decodeToHost(const nlohmann::json& message) {
         if (type == ClockRate::type) return message.get<ClockRate>();
         if (type == PowerSourcesChanged::type) return message.get<PowerSourcesChanged>();
         if (type == Views::type) return message.get<Views>();
+        if (type == Rotate::type) return message.get<Rotate>();
     } catch (const nlohmann::json::exception&) {
     }
     return std::nullopt;

@@ -9,7 +9,7 @@
 // the Settings app), declared once for both sides. They travel on the host's
 // MessageChannel, one JSON object a line, each with a "type" naming it:
 //
-//   server to host   configure (first, once), touch, clock, clockRate, powerSourcesChanged, views
+//   server to host   configure (first, once), touch, clock, clockRate, powerSourcesChanged, views, rotate
 //   host to server   frame, reply, open, bar
 //
 // Every server message after configure is a request with an "id"; the host
@@ -80,6 +80,16 @@ struct PowerSourcesChanged {
     std::uint64_t id = 0;
 };
 
+// The screen turned: it is now `width` x `height` points, at the same scale.
+// The host maps its shared frame at the new size (the same bytes: a frame's
+// rows are exactly four bytes a pixel), sizes its window to the screen and
+// lays it out, and publishes the whole new picture before its reply.
+struct Rotate {
+    static constexpr const char* type = "rotate";
+    std::uint64_t id = 0;
+    double width = 0, height = 0;
+};
+
 // Asks for the window's view tree.
 struct Views {
     static constexpr const char* type = "views";
@@ -124,7 +134,7 @@ struct Bar {
     bool operator==(const Bar&) const = default;
 };
 
-using ToHost = std::variant<Configure, Touch, Clock, ClockRate, PowerSourcesChanged, Views>;
+using ToHost = std::variant<Configure, Touch, Clock, ClockRate, PowerSourcesChanged, Views, Rotate>;
 using ToServer = std::variant<Frame, Reply, Open, Bar>;
 
 nlohmann::json encode(const ToHost& message);

@@ -34,6 +34,8 @@ HostConnection::HostConnection(std::uint64_t serial, std::string name, const Dev
     FileDescriptor frame = SharedFrame::create(model.pixelWidth(), model.pixelHeight());
     frame_ = SharedFrame::map(frame.get(), model.pixelWidth(), model.pixelHeight(), false);
     if (!frame_) throw std::system_error(ENOMEM, std::generic_category(), "mmap");
+    frameFile_.reset(fcntl(frame.get(), F_DUPFD_CLOEXEC, 0));
+    if (!frameFile_) throw systemError("F_DUPFD_CLOEXEC");
 
     int output[2];
     if (pipe2(output, O_CLOEXEC) != 0) throw systemError("pipe2");
@@ -159,6 +161,19 @@ void HostConnection::dispatch(const HostMessages::ToServer& message) {
     } else if (const auto* bar = std::get_if<HostMessages::Bar>(&message)) {
         delegate_.hostBarChanged(*this, *bar);
     }
+}
+
+std::shared_ptr<const SharedFrame> HostConnection::frame() const {
+    std::lock_guard lock(mutex_);
+    return frame_;
+}
+
+bool HostConnection::reshapeFrame(int pixelWidth, int pixelHeight) {
+    std::shared_ptr<const SharedFrame> reshaped = SharedFrame::map(frameFile_.get(), pixelWidth, pixelHeight, false);
+    if (!reshaped) return false;
+    std::lock_guard lock(mutex_);
+    frame_ = std::move(reshaped);
+    return true;
 }
 
 std::uint32_t HostConnection::frameSequence() const {

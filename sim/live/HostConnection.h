@@ -79,9 +79,15 @@ public:
     // How many frame messages the history keeps.
     static constexpr std::size_t historyLength = 64;
     // A copy of the host's picture (see SharedFrame::copy).
-    cairo_surface_t* copyFrame(std::uint32_t* sequence) const { return frame_->copy(sequence); }
+    cairo_surface_t* copyFrame(std::uint32_t* sequence) const { return frame()->copy(sequence); }
     // A copy of those rectangles of the host's picture (see SharedFrame::copy).
-    std::optional<SharedFrame::Pieces> copyFrame(const std::vector<FrameRect>& rects) const { return frame_->copy(rects); }
+    std::optional<SharedFrame::Pieces> copyFrame(const std::vector<FrameRect>& rects) const {
+        return frame()->copy(rects);
+    }
+    // The screen turned: the same memory is read as a frame of the new pixel
+    // size from now on (a copy under way finishes on the old one). False when
+    // it holds no frame of that size.
+    bool reshapeFrame(int pixelWidth, int pixelHeight);
 
     // Replies wait this long for a host that is busy; a host that takes longer
     // counts as hung for that request.
@@ -101,12 +107,13 @@ private:
     void ended();
     // Gives the request the next id.
     std::uint64_t assignId(HostMessages::ToHost& message);
+    std::shared_ptr<const SharedFrame> frame() const;
 
     const std::uint64_t serial_;
     const std::string name_;
     Delegate& delegate_;
     std::unique_ptr<MessageChannel> channel_;
-    std::unique_ptr<SharedFrame> frame_;
+    FileDescriptor frameFile_;  // the host's frame memory, mapped again when the screen turns
     FileDescriptor output_;
     FileDescriptor wake_;  // an eventfd that ends the reading thread
     std::string outputLine_;
@@ -117,5 +124,6 @@ private:
     bool channelOpen_ = true;
     std::map<std::uint64_t, std::promise<HostMessages::Reply>> pending_;
     std::deque<HostMessages::Frame> frames_;  // the last frame messages, oldest first
+    std::shared_ptr<const SharedFrame> frame_;
     std::thread reader_;
 };

@@ -93,6 +93,22 @@ std::vector<HostMessages::Reply> HostRegistry::setClockRate(double rate) {
     return requestEach(hosts, message, replyTimeout);
 }
 
+std::vector<HostMessages::Reply> HostRegistry::rotate(const DeviceModel& screen) {
+    std::vector<std::shared_ptr<HostConnection>> hosts;
+    {
+        // Under the lock, so a host that starts now is either configured
+        // with the new screen or told of it after.
+        std::lock_guard lock(mutex_);
+        model_ = screen;
+        hosts = hosts_;
+    }
+    auto replies = requestEach(hosts, HostMessages::Rotate{0, screen.width, screen.height}, replyTimeout);
+    for (std::size_t i = 0; i < hosts.size(); ++i)
+        if (!hosts[i]->reshapeFrame(screen.pixelWidth(), screen.pixelHeight()) && replies[i].error.empty())
+            replies[i].error = hosts[i]->name() + "'s frame does not fit the turned screen";
+    return replies;
+}
+
 std::vector<HostMessages::Reply> HostRegistry::requestEach(const std::vector<std::shared_ptr<HostConnection>>& hosts,
                                                            const HostMessages::ToHost& message,
                                                            std::chrono::milliseconds timeout) {

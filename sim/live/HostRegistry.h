@@ -57,13 +57,18 @@ public:
     // Runs the device clock at a new rate from now on (see DeviceClock) and
     // tells every host; their replies.
     std::vector<HostMessages::Reply> setClockRate(double rate);
+    // The screen turned to `screen`'s size: hosts that connect from now on are
+    // configured with it, and every host that runs is told, lays its window
+    // out anew and publishes it; then its frame is read at the new size.
+    // Their replies.
+    std::vector<HostMessages::Reply> rotate(const DeviceModel& screen);
 
 private:
     static std::vector<HostMessages::Reply> requestEach(const std::vector<std::shared_ptr<HostConnection>>& hosts,
                                                         const HostMessages::ToHost& message,
                                                         std::chrono::milliseconds timeout);
 
-    const DeviceModel model_;
+    DeviceModel model_;  // the screen as it stands: turned, after a turn
     DeviceClock& clock_;
     WallClock wallClock_;
     HostConnection::Delegate& delegate_;

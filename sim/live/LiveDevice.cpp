@@ -190,8 +190,10 @@ nlohmann::json LiveDevice::state() const {
     // between two starts, an application that ended) has pid 0.
     for (const auto& process : supervisor_->processes())
         processes.push_back({{"name", process.name}, {"pid", process.pid}, {"starts", process.starts}});
+    const DeviceModel held = screen();
     return {
-        {"model", {{"name", model_.name}, {"width", model_.width}, {"height", model_.height}, {"scale", model_.scale}}},
+        {"model", {{"name", held.name}, {"width", held.width}, {"height", held.height}, {"scale", held.scale}}},
+        {"orientation", orientationName(orientation_)},
         {"foreground", screen_->foreground()},
         {"processes", processes},
         {"clock", clock_.now()},
@@ -366,4 +368,33 @@ void LiveDevice::hostBarChanged(HostConnection& host, const HostMessages::Bar& b
         else bars_.emplace_back(host.name(), report);
     }
     events_.post("bar", std::move(report));
+}
+
+DeviceModel LiveDevice::screen() const {
+    DeviceModel held = model_;
+    if (orientation_ == Orientation::landscape) std::swap(held.width, held.height);
+    return held;
+}
+
+nlohmann::json LiveDevice::orientationJson() const {
+    const DeviceModel held = screen();
+    return {{"orientation", orientationName(orientation_)}, {"width", held.width}, {"height", held.height}};
+}
+
+nlohmann::json LiveDevice::rotate(std::optional<Orientation> to) {
+    std::lock_guard lock(turning_);
+    const Orientation now = orientation_;
+    const Orientation next = to.value_or(now == Orientation::portrait ? Orientation::landscape : Orientation::portrait);
+    if (next == now) return orientationJson();
+    orientation_ = next;
+    const DeviceModel held = screen();
+    screen_->beginTurn();
+    std::string failures;
+    for (const auto& reply : hosts_->rotate(held))
+        if (!reply.error.empty()) failures += (failures.empty() ? "" : "; ") + reply.error;
+    screen_->finishTurn(held);
+    nlohmann::json turned = orientationJson();
+    events_.post("orientation", turned);
+    if (!failures.empty()) throw LiveFailure(LiveFailure::Kind::hostNotAnswering, "the screen turned, but " + failures);
+    return turned;
 }

@@ -28,6 +28,7 @@
 #include "HostConnection.h"
 #include "HostRegistry.h"
 #include "LiveFailure.h"
+#include "Orientation.h"
 #include "ProcessSupervisor.h"
 #include "ScreenServer.h"
 #include "ScreenUpdate.h"
@@ -59,11 +60,13 @@ public:
     LiveDevice(const LiveDevice&) = delete;
     LiveDevice& operator=(const LiveDevice&) = delete;
 
+    // The model, upright; screen() is its screen as the device is held now.
     const DeviceModel& model() const { return model_; }
+    DeviceModel screen() const;
     // What happens on the device, for watchers.
     DeviceEvents& events() { return events_; }
 
-    // {model {name, width, height, scale}, foreground, processes [{name, pid, starts}]
+    // {model {name, width, height, scale} (the screen as held now), orientation, foreground, processes [{name, pid, starts}]
     //  (every program started so far, pid 0 while it does not run),
     //  clock, clockMode ("manual", "real", "60x"), clockRate, battery,
     //  batteryModel (null when none), screen}
@@ -120,6 +123,15 @@ public:
     // (a "bar" event tells of each change).
     nlohmann::json bars() const;
 
+    // Turns the screen to `to` (the other way when none is given): every
+    // host's window and status bar take the new size and are laid out and
+    // drawn anew, watchers get the whole new screen, touches fall in the new
+    // bounds, and processes started later start turned. Posts an
+    // "orientation" event when it turned. {orientation, width, height}.
+    // LiveFailure hostNotAnswering when a host did not turn with the screen
+    // (the screen turned all the same).
+    nlohmann::json rotate(std::optional<Orientation> to);
+
     // Ends every process and starts no other.
     void stop();
 
@@ -141,6 +153,8 @@ private:
     std::string clockMode() const;
     // The battery model as it stands now, kept in the device folder for its next run.
     void keepBatteryModel();
+    // {orientation, width, height}: how the screen is held.
+    nlohmann::json orientationJson() const;
 
     Device device_;
     const DeviceModel model_;
@@ -164,4 +178,6 @@ private:
     // Stopped first: it talks to the hosts.
     std::unique_ptr<BatteryRunner> battery_;
     std::atomic<bool> stopping_ = false;
+    std::mutex turning_;  // one turn at a time
+    std::atomic<Orientation> orientation_ = Orientation::portrait;
 };

@@ -37,7 +37,7 @@ std::vector<FrameRect> merged(const std::vector<FrameRect>& rects) {
 }  // namespace
 
 ScreenServer::ScreenServer(DeviceModel model, HostRegistry& hosts, DeviceEvents& events)
-    : model_(std::move(model)), hosts_(hosts), events_(events) {}
+    : hosts_(hosts), events_(events), model_(std::move(model)) {}
 
 std::string ScreenServer::foreground() const {
     std::lock_guard lock(mutex_);
@@ -75,6 +75,7 @@ void ScreenServer::cancelTouch() {
 }
 
 void ScreenServer::screenChanged() {
+    if (turning_) return;
     auto front = hosts_.find(foreground_);
     if (!front) return;
     const std::uint32_t frame = front->frameSequence();
@@ -90,13 +91,13 @@ void ScreenServer::screenChanged() {
 }
 
 nlohmann::json ScreenServer::touch(TouchPhase phase, double x, double y) {
-    if (!std::isfinite(x) || !std::isfinite(y) || x < 0 || y < 0 || x > model_.width || y > model_.height)
-        throw LiveFailure(LiveFailure::Kind::touchOutsideScreen,
-                          "the touch lies outside the screen of " + std::to_string(int(model_.width)) + " x " +
-                              std::to_string(int(model_.height)) + " points");
     std::shared_ptr<HostConnection> target;
     {
         std::lock_guard lock(mutex_);
+        if (!std::isfinite(x) || !std::isfinite(y) || x < 0 || y < 0 || x > model_.width || y > model_.height)
+            throw LiveFailure(LiveFailure::Kind::touchOutsideScreen,
+                              "the touch lies outside the screen of " + std::to_string(int(model_.width)) + " x " +
+                                  std::to_string(int(model_.height)) + " points");
         if (phase == TouchPhase::began) {
             cancelTouch();
             target = hosts_.find(foreground_);
@@ -118,6 +119,21 @@ nlohmann::json ScreenServer::touch(TouchPhase phase, double x, double y) {
 void ScreenServer::frameChanged(const HostConnection& changed) {
     std::lock_guard lock(mutex_);
     if (changed.name() == foreground_) screenChanged();
+}
+
+void ScreenServer::beginTurn() {
+    std::lock_guard lock(mutex_);
+    turning_ = true;
+    cancelTouch();
+}
+
+void ScreenServer::finishTurn(const DeviceModel& screen) {
+    std::lock_guard lock(mutex_);
+    model_ = screen;
+    turning_ = false;
+    // No rectangle of a picture before the turn leads to one after it.
+    history_.clear();
+    screenChanged();
 }
 
 std::uint64_t ScreenServer::screenVersion() const {
@@ -152,14 +168,14 @@ std::optional<std::vector<FrameRect>> ScreenServer::damageSince(std::uint64_t si
 
 ScreenUpdate ScreenServer::update(std::uint64_t since) const {
     ScreenUpdate update;
-    update.pixelWidth = model_.pixelWidth();
-    update.pixelHeight = model_.pixelHeight();
     std::shared_ptr<HostConnection> source;
     std::optional<std::vector<FrameRect>> damage;
     {
         std::lock_guard lock(mutex_);
+        update.pixelWidth = model_.pixelWidth();
+        update.pixelHeight = model_.pixelHeight();
         update.sequence = screenVersion_;
-        if (!shown_ || since == screenVersion_) return update;
+        if (!shown_ || since == screenVersion_ || turning_) return update;
         source = shown_;
         damage = damageSince(since);
     }

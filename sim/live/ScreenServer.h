@@ -49,6 +49,15 @@ public:
     // The host published a new picture.
     void frameChanged(const HostConnection& host);
 
+    // The screen turns: until finishTurn(), the hosts' frames change their
+    // layout, so the picture shown stays as it is and no watcher gets pixels.
+    // A touch that is down is cancelled.
+    void beginTurn();
+    // The screen has `screen`'s size now and the hosts drew their windows at
+    // it: every watcher gets the whole new screen, and touches are checked
+    // against the new bounds.
+    void finishTurn(const DeviceModel& screen);
+
     // Moves on every time the screen shows something new: a frame of the
     // application in front, or another application's picture.
     std::uint64_t screenVersion() const;
@@ -84,11 +93,12 @@ private:
     // Cancels a touch that is down, on the host that has it; with the lock held.
     void cancelTouch();
 
-    const DeviceModel model_;
     HostRegistry& hosts_;
     DeviceEvents& events_;
 
     mutable std::mutex mutex_;
+    DeviceModel model_;  // the screen as it stands: turned, after a turn
+    bool turning_ = false;
     std::string foreground_ = Device::homeScreen;
     std::shared_ptr<HostConnection> touchHost_;  // the host of the touch that is down
     std::uint64_t screenVersion_ = 0;

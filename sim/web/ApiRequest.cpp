@@ -128,6 +128,17 @@ BatteryChange ApiRequest::battery(std::string_view body) {
     return change;
 }
 
+std::optional<Orientation> ApiRequest::rotate(std::string_view body) {
+    if (body.empty()) return std::nullopt;
+    const json object = parseObject(body);
+    onlyFields(object, {"orientation"});
+    auto field = object.find("orientation");
+    if (field == object.end()) return std::nullopt;
+    auto named = field->is_string() ? orientationNamed(field->get<std::string>()) : std::nullopt;
+    if (!named) refuse("\"orientation\" takes \"portrait\" or \"landscape\"");
+    return named;
+}
+
 ApiRequest::StreamMessage ApiRequest::streamMessage(std::string_view text) {
     const json object = parseObject(text);
     auto type = object.find("type");

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "BatteryChange.h"
+#include "Orientation.h"
 #include "TouchPhase.h"
 
 // The bodies of the live device's POST requests, parsed and checked before
@@ -29,6 +31,10 @@ public:
     // {"current": N, "max": M} with an optional "status", {"status": S} alone,
     // {"none": true} or {"host": true}.
     static BatteryChange battery(std::string_view body);
+
+    // {"orientation": "portrait"|"landscape"}; an empty body (or {}) turns
+    // the screen the other way: nothing.
+    static std::optional<Orientation> rotate(std::string_view body);
 
     // A text message from the page on the stream (/api/stream):
     //   {"type": "touch", "id": N, "phase": P, "x": X, "y": Y}   a touch, as POST /api/touch takes it

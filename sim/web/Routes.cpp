@@ -199,6 +199,7 @@ Routes::Answer Routes::api(const Request& request, const std::string& path) {
             device_.changeBattery(ApiRequest::battery(body));
             return json(device_.battery());
         }
+        if (path == "/api/rotate") return json(device_.rotate(ApiRequest::rotate(body)));
     }
     return status(404);
 }
