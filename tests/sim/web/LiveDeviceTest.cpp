@@ -356,6 +356,88 @@ TEST_F(LiveDeviceTest, TouchesGoThroughTheHostsOwnHitTesting) {
         << "a touch that is not down cannot end";
 }
 
+// The screen turned to landscape and back: each host's status bar takes the
+// screen's width, its bar spans it, the pixels of its status bar are those of
+// a one-shot `shot` at that width, touches land on the turned screen, and a
+// home screen started again starts turned.
+TEST_F(LiveDeviceTest, TheScreenTurnsAndEveryHostsBarSpansItsStatusBarAsAOneShotDrawsIt) {
+    const fs::path device = makeDevice("device", 57, 100);
+    LiveDeviceProcess live(device);
+    ASSERT_TRUE(tap(live, "SpringBoard", "Settings"));
+    ASSERT_TRUE(eventually([&] { return shows(live, "Preferences", "Quorvel"); }));
+    ASSERT_TRUE(tap(live, "Preferences", "Quorvel"));
+    ASSERT_TRUE(eventually([&] { return findView(live.get("/api/views?process=Preferences"), "UISwitch"); }));
+
+    // Each running host's status bar and bar, in screen points.
+    auto expectBarsSpan = [&](double width) {
+        for (const char* process : {"SpringBoard", "Preferences"}) {
+            const json tree = live.get(std::string("/api/views?process=") + process);
+            const json* statusBar = findView(tree, "UIStatusBar");
+            const json* bar = findView(tree, "QuorvelView");
+            ASSERT_TRUE(statusBar && bar) << process << ": " << tree.dump();
+            EXPECT_EQ(statusBar->at("frame")[2], width) << process;
+            EXPECT_EQ(bar->at("frame"), json::array({0, 0, width, 2})) << process;
+        }
+    };
+    // The home screen's status bar rows against `shot` at that width (the
+    // time of day left out: the one-shot status bar has a clock of its own).
+    auto expectStatusBarAsShot = [&](int width) {
+        ASSERT_EQ(live.post("/api/home", "").first, 200);
+        const fs::path shotFile = folder.root() / ("shot-" + std::to_string(width) + ".png");
+        const auto shot = runCommand({QUORVEL_SIM, "shot", "--device", device.string(), "--width",
+                                      std::to_string(width), "--out", shotFile.string()});
+        ASSERT_EQ(shot.exitCode, 0) << shot.err;
+        const PngImage expected(shotFile);
+        const auto shown = screen(live);
+        ASSERT_TRUE(expected.valid() && shown->valid());
+        ASSERT_EQ(shown->width(), expected.width());
+        const int timeLeft = (width / 2 - 30) * 2, timeRight = (width / 2 + 30) * 2;
+        int differing = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                if ((x < timeLeft || x >= timeRight) && !(shown->at(x, y) == expected.at(x, y))) ++differing;
+        EXPECT_EQ(differing, 0) << "status bar pixels differ from a shot at width " << width;
+    };
+
+    const auto [turned, landscape] = live.post("/api/rotate", R"({"orientation": "landscape"})");
+    ASSERT_EQ(turned, 200) << landscape.dump();
+    EXPECT_EQ(landscape, json::parse(R"({"orientation": "landscape", "width": 568, "height": 320})"));
+    EXPECT_EQ(live.get("/api/state")["model"]["width"], 568);
+    expectBarsSpan(568);
+    expectStatusBarAsShot(568);
+
+    // The Enabled switch, tapped on the turned screen, toggles: its frame is
+    // where the turned window laid it out.
+    ASSERT_TRUE(tap(live, "SpringBoard", "Settings"));
+    ASSERT_TRUE(eventually([&] { return live.get("/api/state")["foreground"] == "Preferences"; }));
+    const json* toggle = nullptr;
+    json page;
+    ASSERT_TRUE(eventually([&] { return (toggle = findView(page = live.get("/api/views?process=Preferences"), "UISwitch")); }));
+    const auto& f = toggle->at("frame");
+    EXPECT_GT(f[0].get<double>(), 320) << "the switch sits at the right of the wider screen";
+    const std::string point = ", \"x\": " + std::to_string(f[0].get<double>() + f[2].get<double>() / 2) +
+                              ", \"y\": " + std::to_string(f[1].get<double>() + f[3].get<double>() / 2) + "}";
+    for (bool enabled : {false, true}) {
+        ASSERT_EQ(live.post("/api/touch", R"({"phase": "began")" + point).first, 200);
+        ASSERT_EQ(live.post("/api/touch", R"({"phase": "ended")" + point).first, 200);
+        EXPECT_TRUE(eventually([&] { return live.get("/api/settings").value("enabled", !enabled) == enabled; }));
+    }
+
+    // A home screen started again starts turned.
+    ASSERT_EQ(runCommand({(device / Device::killallPath).string(), "-9", "SpringBoard"}).exitCode, 0);
+    ASSERT_TRUE(eventually([&] { return live.get("/api/state")["processes"][0]["starts"] == 2; }));
+    ASSERT_TRUE(eventually([&] { return findView(live.get("/api/views?process=SpringBoard"), "QuorvelView"); }));
+    expectBarsSpan(568);
+
+    // And back: a body left empty turns the screen the other way.
+    const auto [back, portrait] = live.post("/api/rotate", "");
+    ASSERT_EQ(back, 200) << portrait.dump();
+    EXPECT_EQ(portrait["orientation"], "portrait");
+    EXPECT_EQ(live.get("/api/state")["model"]["width"], 320);
+    expectBarsSpan(320);
+    expectStatusBarAsShot(320);
+}
+
 TEST_F(LiveDeviceTest, BadRequestsGetAClearErrorAndChangeNothing) {
     const fs::path device = makeDevice("device", 57, 100);
     LiveDeviceProcess live(device);
@@ -388,6 +470,10 @@ TEST_F(LiveDeviceTest, BadRequestsGetAClearErrorAndChangeNothing) {
         {"/api/battery", R"({"none": false})", 400},
         {"/api/battery", R"({"status": "Exploding"})", 400},
         {"/api/battery", std::string(20000, ' '), 413},
+        {"/api/rotate", R"({"orientation": "upside down"})", 400},
+        {"/api/rotate", R"({"orientation": 90})", 400},
+        {"/api/rotate", R"({"turn": "landscape"})", 400},
+        {"/api/rotate", "landscape", 400},
         {"/api/nothing", "{}", 404},
     };
     for (const Case& c : posts) {
@@ -420,6 +506,7 @@ TEST_F(LiveDeviceTest, BadRequestsGetAClearErrorAndChangeNothing) {
     EXPECT_EQ(after["clock"], before["clock"]);
     EXPECT_EQ(after["battery"], before["battery"]);
     EXPECT_EQ(after["foreground"], before["foreground"]);
+    EXPECT_EQ(after["orientation"], "portrait");
 }
 
 TEST_F(LiveDeviceTest, TheEventStreamTellsOfScreenChangesAndProcesses) {
