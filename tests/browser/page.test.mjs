@@ -115,3 +115,27 @@ test('the page reconnects by itself to a device started again, and shows it afre
   await eventually(async () => (await page.locator('#clock').innerText()) !== clock, 'the clock panel moved');
   assert.deepEqual(page.pageErrors, []);
 });
+
+test('the rotate control turns the canvas, and a tap on the turned screen lands where the device shows it', async (t) => {
+  const device = await LiveDevice.start({ defaults: [['enabled', '-bool', 'true']] });
+  t.after(() => device.stop());
+  const page = await openDevicePage(browser, device);
+  const canvas = page.locator('#screen');
+  await page.click('#rotate');
+  await eventually(async () => (await device.state()).orientation === 'landscape', 'the device turned');
+  await eventually(
+    async () => (await canvas.evaluate((c) => c.width === 1136 && c.height === 640 && c.style.width === '568px')),
+    'the canvas at the landscape size',
+  );
+  // The home screen's bar spans the turned status bar.
+  const bar = await eventually(async () => findView(await device.views('SpringBoard'), (view) => view.tag === barTag), 'the bar');
+  assert.equal(bar.frame[2], 568);
+  await tapText(page, device, 'SpringBoard', 'Settings');
+  await eventually(async () => (await device.state()).foreground === 'Preferences', 'the Settings app opened by a tap');
+  await page.click('#rotate');
+  await eventually(
+    async () => (await canvas.evaluate((c) => c.width === 640 && c.height === 1136 && c.style.width === '320px')),
+    'the canvas upright again',
+  );
+  assert.deepEqual(page.pageErrors, []);
+});

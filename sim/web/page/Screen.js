@@ -71,6 +71,11 @@ export class Screen {
         return;
       }
       if (update.width !== this.canvas.width || update.height !== this.canvas.height) {
+        // The screen turned: the canvas, and the points a touch maps to, turn with it.
+        if (this.model) {
+          const scale = this.model.scale;
+          this.setModel({ width: update.width / scale, height: update.height / scale, scale });
+        }
         this.canvas.width = update.width;
         this.canvas.height = update.height;
       }

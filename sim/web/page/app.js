@@ -52,7 +52,7 @@ const battery = new BatteryPanel(
 );
 
 // The device as the stream last told it.
-const device = { processes: [], foreground: null, clockMode: null };
+const device = { processes: [], foreground: null, clockMode: null, model: null };
 
 function showProcesses() {
   processes.render(device.processes, device.foreground);
@@ -75,10 +75,18 @@ function addLogLine(sequence, line) {
   log.add(line);
 }
 
+// The screen's size in points, as the device is held: the canvas follows it.
+function showModel(model) {
+  if (!model) return;
+  device.model = model;
+  screen.setModel(model);
+  byId('model').textContent = `${model.width}×${model.height} pt @${model.scale}x`;
+}
+
 function applySnapshot(snapshot) {
   const state = snapshot.state ?? {};
-  screen.setModel(state.model);
-  if (state.model) byId('model').textContent = `${state.model.width}×${state.model.height} pt @${state.model.scale}x`;
+  showModel(state.model);
+  if (state.orientation) byId('screen').dataset.orientation = state.orientation;
   device.processes = Array.isArray(state.processes) ? state.processes : [];
   device.foreground = state.foreground ?? null;
   device.clockMode = state.clockMode ?? null;
@@ -113,6 +121,11 @@ const handlers = {
   battery: (message) => battery.render(message.data),
   bar: (message) => bars.update(message.data),
   settings: (message) => showSettings(message.data),
+  orientation: (message) => {
+    const turned = message.data ?? {};
+    byId('screen').dataset.orientation = turned.orientation ?? '';
+    if (device.model) showModel({ ...device.model, width: turned.width, height: turned.height });
+  },
   log: (message) => addLogLine(Number(message.sequence), message.data ?? {}),
   answer: (message) => {
     screen.answered(message);
@@ -155,4 +168,5 @@ byId('advance-form').addEventListener('submit', (event) => {
 byId('home').addEventListener('click', () => {
   if (!screen.home()) errors.add('Home: no connection to the device; reconnecting…');
 });
+byId('rotate').addEventListener('click', () => api.post('/api/rotate', {}));
 byId('log-clear').addEventListener('click', () => log.clear());
