@@ -235,6 +235,35 @@ TEST_F(LiveScreenTest, AnApplicationSwitchARestartOrAnUnknownSequenceBringsTheWh
     EXPECT_TRUE(isWhole(device.screenUpdate(beforeRestart)));
 }
 
+// A turn brings every watcher the whole screen at its turned size, however
+// recent its picture, and touches are checked against the turned bounds.
+TEST_F(LiveScreenTest, ATurnBringsTheWholeTurnedScreen) {
+    LiveDevice device(makeDevice(), *DeviceModel::named("small"), true, InstallLayout::helperFolder());
+    ASSERT_TRUE(eventually([&] { return device.screenSequence() > 0; }));
+    auto expectWhole = [&](std::uint64_t since, int width, int height) {
+        const ScreenUpdate update = device.screenUpdate(since);
+        EXPECT_EQ(update.pixelWidth, width);
+        EXPECT_EQ(update.pixelHeight, height);
+        ASSERT_EQ(update.tiles.size(), 1u);
+        EXPECT_EQ(update.tiles[0].rect.width, width);
+        EXPECT_EQ(update.tiles[0].rect.height, height);
+        EXPECT_EQ(cairo_image_surface_get_width(device.screenPicture().image.get()), width);
+    };
+    const std::uint64_t upright = device.screenSequence();
+    EXPECT_EQ(device.rotate(Orientation::landscape)["width"], 568);
+    EXPECT_GT(device.screenSequence(), upright);
+    expectWhole(upright, 1136, 640);
+    EXPECT_NO_THROW(tap(device, 560, 10));
+    EXPECT_THROW(device.touch(TouchPhase::began, 10, 500), LiveFailure);
+
+    const std::uint64_t turned = device.screenSequence();
+    EXPECT_EQ(device.rotate(Orientation::landscape)["orientation"], "landscape");
+    EXPECT_EQ(device.screenSequence(), turned) << "no turn, no new picture";
+    EXPECT_EQ(device.rotate(std::nullopt)["orientation"], "portrait");
+    expectWhole(turned, 640, 1136);
+    EXPECT_EQ(device.state()["model"]["height"], 568);
+}
+
 // A watcher that builds its screen from updates alone shows what the server
 // shows after every step of a random series of taps, drags, clock moves,
 // battery changes and application switches (a fixed start, so a failure
