@@ -32,8 +32,8 @@ public:
     // {"none": true} or {"host": true}.
     static BatteryChange battery(std::string_view body);
 
-    // {"orientation": "portrait"|"landscape"}; an empty body (or {}) turns
-    // the screen the other way: nothing.
+    // {"orientation": "portrait"|"landscape"}; nothing for an empty body or
+    // {}, which asks the screen to turn the other way.
     static std::optional<Orientation> rotate(std::string_view body);
 
     // A text message from the page on the stream (/api/stream):
