@@ -56,10 +56,23 @@ test('a replayed hour: the Day panel draws a step for each repaint of the bar', 
   assert.deepEqual(page.pageErrors, []);
 });
 
-test('the clock panel runs the clock at a chosen rate and stops it again', async (t) => {
+test('the battery panel sets a model and the clock panel runs the clock at a chosen rate', async (t) => {
   const device = await LiveDevice.start({ defaults: [['enabled', '-bool', 'true']] });
   t.after(() => device.stop());
   const page = await openDevicePage(browser, device);
+  const model = async () => (await device.state()).batteryModel;
+  for (const [button, kind, shown] of [
+    ['#battery-charge', 'charge', 'charging at 30 % an hour'],
+    ['#battery-discharge', 'discharge', 'discharging at 30 % an hour'],
+    ['#battery-hold', 'hold', 'holding its charge'],
+  ]) {
+    await page.fill('#model-rate', '30');
+    await page.click(button);
+    await eventually(async () => (await model())?.kind === kind, `the battery's model: ${kind}`);
+    await eventually(async () => (await page.locator('#battery-model').innerText()) === shown, `"${shown}" shown`);
+  }
+  assert.equal((await model()).rate, undefined, 'a hold has no rate');
+
   await page.selectOption('#clock-rate', '3600');
   await eventually(async () => (await device.state()).clockMode === '3600x', 'the clock at 3600x');
   await eventually(async () => (await device.state()).clock > 600, 'the clock running');

@@ -25,7 +25,7 @@ export class BatteryPanel {
   // A battery that follows the clock: discharge or charge at the rate given,
   // hold, or replay one of the recordings the device offers.
   wireModel() {
-    const { modelForm, modelRate, discharge, charge, hold, replayForm, recording } = this.elements;
+    const { modelForm, modelRate, dischargeButton, chargeButton, holdButton, replayForm, recording } = this.elements;
     const atRate = (kind) => {
       const rate = Number(modelRate.value);
       if (!(rate > 0)) {
@@ -38,9 +38,9 @@ export class BatteryPanel {
       event.preventDefault();
       atRate('discharge');
     });
-    discharge.addEventListener('click', () => atRate('discharge'));
-    charge.addEventListener('click', () => atRate('charge'));
-    hold.addEventListener('click', () => this.sendModel({ hold: true }));
+    dischargeButton.addEventListener('click', () => atRate('discharge'));
+    chargeButton.addEventListener('click', () => atRate('charge'));
+    holdButton.addEventListener('click', () => this.sendModel({ hold: true }));
     replayForm.addEventListener('submit', (event) => {
       event.preventDefault();
       if (recording.value) this.sendModel({ replay: recording.value });
