@@ -25,7 +25,7 @@ void tryParse(Parse parse) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     tryParse([&] { (void)ApiRequest::touch(body); });
-    tryParse([&] { (void)ApiRequest::clockAdvance(body); });
+    tryParse([&] { (void)ApiRequest::clock(body); });
     tryParse([&] { (void)ApiRequest::battery(body); });
     tryParse([&] { (void)ApiRequest::rotate(body); });
     tryParse([&] { (void)ApiRequest::streamMessage(body); });

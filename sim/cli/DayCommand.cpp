@@ -83,43 +83,23 @@ void DayCommand::run(std::ostream& out, std::ostream&) {
 
     const double recorded = double(model.recording()->lastTime()) - model.from();
     const double end = hours_ ? *hours_ * 3600 : recorded;
-    DayRecord record;
-    // The recordings' times of day are read in UTC.
-    record.clock = {model.from(), 0};
-    record.begin = 0;
-    record.end = end;
-    record.recordBattery(model, 0, end);
 
     LiveDevice live(device.root(), *DeviceModel::named("small"), DeviceClock::manualRate, InstallLayout::helperFolder());
     live.open(Device::settingsApp);
     live.home();
-    // Each host's bar, as it reads and draws: what it showed at each move of the clock.
-    std::map<std::string, int> drawn;
-    auto look = [&](double time) {
-        for (const char* process : Device::hostPrograms) {
-            const nlohmann::json tree = live.views(process);
-            const auto* bar = findView(tree, "QuorvelView");
-            if (!bar || !bar->contains("lastReading") || !(*bar)["lastReading"].is_number()) continue;
-            const double reading = (*bar)["lastReading"];
-            const int draws = bar->value("drawCount", 0);
-            DayRecord::BarLife& life = record.bar(process);
-            if (time > 0) life.samples.push_back({time, reading});
-            if (draws != drawn[process])
-                life.repaints.push_back({time, reading, reading * (*bar)["frame"][2].get<double>()});
-            drawn[process] = draws;
-        }
-    };
     // The hosts draw as they start; wait for their first pictures.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (const char* process : Device::hostPrograms)
         while (!findView(live.views(process), "QuorvelView") && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    look(0);
-    for (double time = samplingInterval; time <= end; time += samplingInterval) {
-        live.advanceClock(samplingInterval);
-        look(time);
-    }
+    // The clock moves a sampling interval at a time, as far as the hosts follow.
+    for (double time = samplingInterval; time <= end; time += samplingInterval) live.advanceClock(samplingInterval);
+    if (const double rest = end - live.state()["clock"].get<double>(); rest > 0) live.advanceClock(rest);
+    // The live device's own record of the day, as the page draws it.
+    DayRecord record = live.day(end);
     live.stop();
+    // The recordings' times of day are read in UTC.
+    record.clock = {model.from(), 0};
 
     const DayChart chart = DayChart::of(record);
     if (extension == ".svg") {

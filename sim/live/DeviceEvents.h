@@ -22,7 +22,7 @@ class DeviceEvents {
 public:
     struct Event {
         std::uint64_t sequence = 0;
-        std::string type;  // "screen", "process", "foreground", "clock", "battery", "bar", "settings", "log"
+        std::string type;  // "screen", "process", "foreground", "clock", "battery", "batteryModel", "bar", "day", "settings", "log"
         nlohmann::json data;
     };
 

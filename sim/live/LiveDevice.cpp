@@ -8,7 +8,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "BatteryHistory.h"
 #include "BatteryModelFile.h"
+#include "DayChart.h"
+#include "InstallLayout.h"
 
 #include "QuorvelSettingsFile.h"
 #include "foundation/PropertyListFile.h"
@@ -76,8 +79,11 @@ LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, double clockRa
     } catch (const DeviceError& e) {
         events_.log("quorvel-sim", getpid(), std::string("the battery model does not run: ") + e.what());
     }
-    hosts_->setWallClock(wallClockFor(batteryModel));
+    const WallClock wallClock = wallClockFor(batteryModel);
+    hosts_->setWallClock(wallClock);
+    day_ = std::make_unique<DayRecorder>(wallClock);
     battery_->run(batteryModel);
+    recordBattery();
     std::vector<ProcessSupervisor::Program> programs;
     for (const std::string program : Device::hostPrograms)
         programs.push_back({program, programFolder / program, program == Device::homeScreen, {}});
@@ -160,6 +166,7 @@ void LiveDevice::disconnect(const std::string& name) {
         std::lock_guard lock(barsMutex_);
         std::erase_if(bars_, [&](const auto& bar) { return bar.first == name; });
     }
+    day_->barGone(name, clock_.now());
     // Closed with no lock held: closing waits for the connection's thread.
     if (auto gone = screen_->disconnect(name)) gone->close();
 }
@@ -238,6 +245,7 @@ double LiveDevice::advanceClock(double seconds) {
     for (const auto& reply : replies)
         if (!reply.error.empty()) failures += (failures.empty() ? "" : "; ") + reply.error;
     events_.post("clock", {{"clock", clock_.now()}});
+    postDay();
     if (!failures.empty()) throw LiveFailure(LiveFailure::Kind::hostNotAnswering, "the clock moved, but " + failures);
     return clock_.now();
 }
@@ -261,6 +269,7 @@ void LiveDevice::setClockRate(double rate) {
         if (!reply.error.empty()) failures += (failures.empty() ? "" : "; ") + reply.error;
     battery_->clockChanged();
     events_.post("clock", {{"clock", clock_.now()}, {"rate", rate}, {"clockMode", clockMode()}});
+    postDay();
     if (!failures.empty())
         throw LiveFailure(LiveFailure::Kind::hostNotAnswering, "the clock's rate changed, but " + failures);
 }
@@ -274,6 +283,7 @@ void LiveDevice::runBatteryModel(const BatteryModelChange& change) {
     } catch (const std::runtime_error& e) {  // the model's, its recording's and the device folder's errors
         throw LiveFailure(LiveFailure::Kind::batteryRefused, e.what());
     }
+    recordBattery();
 }
 
 nlohmann::json LiveDevice::batteryModel() const {
@@ -303,6 +313,7 @@ void LiveDevice::changeBattery(const BatteryChange& change) {
         throw LiveFailure(LiveFailure::Kind::batteryRefused, e.what());
     }
     events_.post("battery", battery());
+    recordBattery();
     hosts_->requestAll(HostMessages::PowerSourcesChanged{}, HostRegistry::replyTimeout);
 }
 
@@ -368,6 +379,61 @@ void LiveDevice::hostBarChanged(HostConnection& host, const HostMessages::Bar& b
         else bars_.emplace_back(host.name(), report);
     }
     events_.post("bar", std::move(report));
+    const bool dayChanged = bar.shown ? day_->barReported(host.name(), host.pid(), clock_.now(), bar.reading,
+                                                         bar.drawCount, bar.width)
+                                      : (day_->barGone(host.name(), clock_.now()), true);
+    if (dayChanged) postDay();
+}
+
+void LiveDevice::recordBattery() {
+    std::optional<BatteryModel> model = battery_->model();
+    const double now = clock_.now();
+    // A fixed charge is drawn as a battery that holds it.
+    if (!model && device_.battery().source == Device::Battery::Source::simulated) {
+        try {
+            model = BatteryModelChange{}.startingAt(now, device_.battery());
+        } catch (const std::runtime_error&) {
+            // A charge no battery reports (a maximum of 0): nothing to draw.
+        }
+    }
+    day_->batteryFrom(now, std::move(model));
+    events_.post("batteryModel", batteryModel());
+    postDay();
+}
+
+void LiveDevice::postDay() { events_.post("day", {{"clock", clock_.now()}}); }
+
+DayRecord LiveDevice::day(double seconds) const {
+    const double now = clock_.now();
+    return day_->record(now - seconds, now);
+}
+
+std::string LiveDevice::dayChartSvg() const { return DayChart::of(day(dayChartSpan)).svg(); }
+
+std::vector<LiveDevice::Recording> LiveDevice::offeredRecordings() {
+    std::vector<Recording> offered;
+    std::error_code error;
+    for (fs::directory_iterator entry(InstallLayout::recordingsFolder(), error), end; !error && entry != end;
+         entry.increment(error))
+        if (entry->path().extension() == ".dat")
+            offered.push_back({entry->path().filename().string(), "example", entry->path()});
+    std::sort(offered.begin(), offered.end(), [](const Recording& a, const Recording& b) { return a.name < b.name; });
+    for (const fs::path& file : BatteryHistory::hostFiles())
+        offered.push_back({"host/" + file.filename().string(), "host", file});
+    return offered;
+}
+
+nlohmann::json LiveDevice::recordings() const {
+    nlohmann::json list = nlohmann::json::array();
+    for (const Recording& recording : offeredRecordings())
+        list.push_back({{"name", recording.name}, {"source", recording.source}});
+    return list;
+}
+
+fs::path LiveDevice::recordingNamed(const std::string& name) const {
+    for (const Recording& recording : offeredRecordings())
+        if (recording.name == name) return recording.file;
+    throw LiveFailure(LiveFailure::Kind::batteryRefused, "no recording named \"" + name + "\" is offered");
 }
 
 DeviceModel LiveDevice::screen() const {

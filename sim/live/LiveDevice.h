@@ -22,6 +22,7 @@
 #include "BatteryModelChange.h"
 #include "BatteryRunner.h"
 #include "Device.h"
+#include "DayRecorder.h"
 #include "DeviceClock.h"
 #include "DeviceEvents.h"
 #include "DeviceModel.h"
@@ -101,6 +102,22 @@ public:
     nlohmann::json batteryModel() const;
     // {"current", "max", "status"}, {"none": true} or {"host": true}.
     nlohmann::json battery() const;
+    // The recordings a replay may play, by name: the examples that come with
+    // the build ("working-day.dat"), then this machine's UPower histories
+    // ("host/history-charge-….dat"): [{"name", "source": "example"|"host"}].
+    nlohmann::json recordings() const;
+    // The file of an offered recording (LiveFailure batteryRefused for a name
+    // not offered): a client names a recording, never a path.
+    std::filesystem::path recordingNamed(const std::string& name) const;
+
+    // The chart of the last `dayChartSpan` seconds of device time: the true
+    // charge, each bar's samples and repaints (DayChart), as SVG. A "day"
+    // event {clock} tells when it changed: a bar repainted or came or went,
+    // the battery model changed, the clock was moved or its rate changed.
+    static constexpr double dayChartSpan = 24 * 3600;
+    std::string dayChartSvg() const;
+    // The record of the last `seconds` of device time (at most DayRecorder::kept), up to now.
+    DayRecord day(double seconds) const;
     // The settings file as JSON; null when there is none.
     nlohmann::json settings() const;
     // {"settings": as settings()} or, when the file cannot be read, {"error": why}:
@@ -155,6 +172,16 @@ private:
     void keepBatteryModel();
     // {orientation, width, height}: how the screen is held.
     nlohmann::json orientationJson() const;
+    // The day's record follows the battery from now: its model, or a fixed
+    // charge held; posts a "batteryModel" event (the model, as batteryModel())
+    // and a "day" event.
+    void recordBattery();
+    void postDay();
+    struct Recording {
+        std::string name, source;
+        std::filesystem::path file;
+    };
+    static std::vector<Recording> offeredRecordings();
 
     Device device_;
     const DeviceModel model_;
@@ -164,6 +191,8 @@ private:
     // host connections' threads.
     mutable std::mutex barsMutex_;
     std::vector<std::pair<std::string, nlohmann::json>> bars_;
+    // Made before the first host starts, as its wall clock is known.
+    std::unique_ptr<DayRecorder> day_;
     // Starts the applications that hosts ask for, off the threads that read
     // the hosts' messages. Stopped with the device, and kept until every
     // connection is closed, as their threads may still ask.

@@ -97,14 +97,48 @@ ApiRequest::Touch ApiRequest::touch(std::string_view body) {
     return touchOf(object);
 }
 
-double ApiRequest::clockAdvance(std::string_view body) {
+ApiRequest::Clock ApiRequest::clock(std::string_view body) {
     const json object = parseObject(body);
-    onlyFields(object, {"advance"});
-    return finiteNumber(object, "advance");
+    onlyFields(object, {"advance", "rate"});
+    if (object.contains("advance") == object.contains("rate")) refuse("give one of \"advance\" or \"rate\"");
+    if (object.contains("advance")) return {finiteNumber(object, "advance"), std::nullopt};
+    const json& rate = object.at("rate");
+    if (rate == "manual") return {std::nullopt, 0.0};
+    if (rate == "real") return {std::nullopt, 1.0};
+    if (!rate.is_number()) refuse("\"rate\" takes a number, \"manual\" or \"real\"");
+    return {std::nullopt, finiteNumber(object, "rate")};
 }
 
-BatteryChange ApiRequest::battery(std::string_view body) {
+namespace {
+
+ApiRequest::BatteryRun batteryRun(const json& object) {
+    ApiRequest::BatteryRun run;
+    if (object.contains("replay")) {
+        onlyFields(object, {"replay", "from"});
+        const json& name = object.at("replay");
+        if (!name.is_string() || name.get<std::string>().empty())
+            refuse("\"replay\" takes the name of an offered recording");
+        run.kind = BatteryModel::Kind::replay;
+        run.recording = name.get<std::string>();
+        if (object.contains("from")) run.from = finiteNumber(object, "from");
+        return run;
+    }
+    if (object.size() != 1) refuse("give one of {\"discharge\": N}, {\"charge\": M} or {\"hold\": true} alone");
+    if (object.contains("hold")) {
+        requireTrue(object, "hold");
+        return run;
+    }
+    run.kind = object.contains("discharge") ? BatteryModel::Kind::discharge : BatteryModel::Kind::charge;
+    run.rate = finiteNumber(object, run.kind == BatteryModel::Kind::discharge ? "discharge" : "charge");
+    return run;
+}
+
+}  // namespace
+
+std::variant<BatteryChange, ApiRequest::BatteryRun> ApiRequest::battery(std::string_view body) {
     const json object = parseObject(body);
+    for (const char* model : {"discharge", "charge", "hold", "replay"})
+        if (object.contains(model)) return batteryRun(object);
     onlyFields(object, {"current", "max", "status", "none", "host"});
     const bool charge = object.contains("current") || object.contains("max");
     const int choices = int(charge) + int(object.contains("none")) + int(object.contains("host"));

@@ -2,9 +2,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
 
 #include "BatteryChange.h"
+#include "BatteryModel.h"
 #include "Orientation.h"
 #include "TouchPhase.h"
 
@@ -25,12 +28,28 @@ public:
     // {"phase": "began"|"moved"|"ended"|"cancelled", "x": number, "y": number}
     static Touch touch(std::string_view body);
 
-    // {"advance": seconds}: the seconds, a finite number (its range is the clock's to check).
-    static double clockAdvance(std::string_view body);
+    // {"advance": seconds}: moves the clock forward; {"rate": R}: runs it at R
+    // device seconds a second, "manual" (0) or "real" (1). Finite numbers; their
+    // ranges are the clock's to check.
+    struct Clock {
+        std::optional<double> advance, rate;  // one of them
+    };
+    static Clock clock(std::string_view body);
 
-    // {"current": N, "max": M} with an optional "status", {"status": S} alone,
-    // {"none": true} or {"host": true}.
-    static BatteryChange battery(std::string_view body);
+    // A battery that follows the clock: {"discharge": N} or {"charge": M}
+    // (percent of the maximum an hour; the model checks the range),
+    // {"hold": true}, or {"replay": NAME} with an optional {"from": UNIXTIME},
+    // NAME being one of the recordings the device offers, by name: the device
+    // resolves it, so a request never names a file.
+    struct BatteryRun {
+        BatteryModel::Kind kind = BatteryModel::Kind::hold;
+        double rate = 0;
+        std::string recording;
+        std::optional<double> from;
+    };
+    // Those, or a fixed battery: {"current": N, "max": M} with an optional
+    // "status", {"status": S} alone, {"none": true} or {"host": true}.
+    static std::variant<BatteryChange, BatteryRun> battery(std::string_view body);
 
     // {"orientation": "portrait"|"landscape"}; nothing for an empty body or
     // {}, which asks the screen to turn the other way.

@@ -3,9 +3,11 @@
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <variant>
 
 #include "ApiError.h"
 #include "ApiRequest.h"
+#include "BatteryModelChange.h"
 #include "LiveDevice.h"
 
 using nlohmann::json;
@@ -169,6 +171,8 @@ Routes::Answer Routes::api(const Request& request, const std::string& path) {
     if (request.method == "GET") {
         if (path == "/api/state") return json(device_.state());
         if (path == "/api/settings") return json(device_.settings());
+        if (path == "/api/recordings") return json(device_.recordings());
+        if (path == "/api/day.svg") return {200, "image/svg+xml", device_.dayChartSvg()};
         if (path == "/api/views") {
             const auto process = parameter(request.target, "process");
             if (!process) throw ApiError(400, "name a process: /api/views?process=SpringBoard");
@@ -194,14 +198,34 @@ Routes::Answer Routes::api(const Request& request, const std::string& path) {
             device_.home();
             return json({{"foreground", device_.foreground()}});
         }
-        if (path == "/api/clock") return json({{"clock", device_.advanceClock(ApiRequest::clockAdvance(body))}});
-        if (path == "/api/battery") {
-            device_.changeBattery(ApiRequest::battery(body));
-            return json(device_.battery());
-        }
+        if (path == "/api/clock") return clock(body);
+        if (path == "/api/battery") return battery(body);
         if (path == "/api/rotate") return json(device_.rotate(ApiRequest::rotate(body)));
     }
     return status(404);
+}
+
+Routes::Answer Routes::clock(const std::string& body) {
+    const ApiRequest::Clock request = ApiRequest::clock(body);
+    if (request.advance) return json({{"clock", device_.advanceClock(*request.advance)}});
+    device_.setClockRate(*request.rate);
+    const nlohmann::json state = device_.state();
+    return json({{"clock", state["clock"]}, {"clockRate", state["clockRate"]}, {"clockMode", state["clockMode"]}});
+}
+
+Routes::Answer Routes::battery(const std::string& body) {
+    const auto request = ApiRequest::battery(body);
+    if (const auto* change = std::get_if<BatteryChange>(&request)) {
+        device_.changeBattery(*change);
+        return json(device_.battery());
+    }
+    const auto& run = std::get<ApiRequest::BatteryRun>(request);
+    BatteryModelChange change{.kind = run.kind, .rate = run.rate, .from = run.from};
+    if (run.kind == BatteryModel::Kind::replay) change.recording = device_.recordingNamed(run.recording);
+    device_.runBatteryModel(change);
+    nlohmann::json answer = device_.battery();
+    answer["model"] = device_.batteryModel();
+    return json(answer);
 }
 
 Routes::Answer Routes::file(const std::string& path) const {

@@ -23,8 +23,11 @@ class LiveDevice;
 //   GET  /api/log[?after=N]      the kept log lines after event N: {"lines": [...], "last": N}
 //   POST /api/touch              {"phase": "began"|"moved"|"ended"|"cancelled", "x": X, "y": Y}
 //   POST /api/home               the home button
-//   POST /api/clock              {"advance": SECONDS}
-//   POST /api/battery            {"current": N, "max": M[, "status": S]}, {"status": S}, {"none": true}, {"host": true}
+//   GET  /api/recordings         the recordings a replay may name: [{"name", "source"}]
+//   GET  /api/day.svg            the chart of the day so far (image/svg+xml)
+//   POST /api/clock              {"advance": SECONDS} or {"rate": R | "manual" | "real"}
+//   POST /api/battery            {"current": N, "max": M[, "status": S]}, {"status": S}, {"none": true}, {"host": true};
+//                                a model: {"discharge": N}, {"charge": M}, {"hold": true}, {"replay": NAME[, "from": T]}
 //
 // Requests must name this server as their Host (127.0.0.1 or localhost with
 // its port), and one from a browser that can change the device (a POST, the
@@ -72,6 +75,8 @@ public:
 
 private:
     Answer api(const Request& request, const std::string& path);
+    Answer clock(const std::string& body);
+    Answer battery(const std::string& body);
     Answer file(const std::string& path) const;
 
     LiveDevice& device_;

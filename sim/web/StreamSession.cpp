@@ -20,7 +20,7 @@ namespace {
 // The events the page follows as text; the screen's come as updates.
 bool forwarded(const std::string& type) {
     return type == "process" || type == "foreground" || type == "clock" || type == "battery" || type == "bar" ||
-           type == "settings" || type == "log" ||
+           type == "settings" || type == "log" || type == "day" || type == "batteryModel" ||
            type == "orientation";
 }
 

@@ -19,6 +19,65 @@ export class BatteryPanel {
     status.addEventListener('change', () => this.sendCharge());
     none.addEventListener('click', () => this.send({ none: true }));
     host.addEventListener('click', () => this.send({ host: true }));
+    this.wireModel();
+  }
+
+  // A battery that follows the clock: discharge or charge at the rate given,
+  // hold, or replay one of the recordings the device offers.
+  wireModel() {
+    const { modelForm, modelRate, dischargeButton, chargeButton, holdButton, replayForm, recording } = this.elements;
+    const atRate = (kind) => {
+      const rate = Number(modelRate.value);
+      if (!(rate > 0)) {
+        this.onError('the battery runs down or charges at a rate above 0 % an hour');
+        return;
+      }
+      this.sendModel({ [kind]: rate });
+    };
+    modelForm.addEventListener('submit', (event) => {
+      event.preventDefault();
+      atRate('discharge');
+    });
+    dischargeButton.addEventListener('click', () => atRate('discharge'));
+    chargeButton.addEventListener('click', () => atRate('charge'));
+    holdButton.addEventListener('click', () => this.sendModel({ hold: true }));
+    replayForm.addEventListener('submit', (event) => {
+      event.preventDefault();
+      if (recording.value) this.sendModel({ replay: recording.value });
+      else this.onError('no recording to replay');
+    });
+  }
+
+  async sendModel(body) {
+    const answer = await this.send(body);
+    if (answer) this.renderModel(answer.model ?? null);
+  }
+
+  // [{name, source}]: the examples, then this machine's own histories.
+  renderRecordings(recordings) {
+    const { recording } = this.elements;
+    const options = (Array.isArray(recordings) ? recordings : []).map((offered) => {
+      const option = document.createElement('option');
+      option.value = offered.name;
+      option.textContent = offered.source === 'host' ? `${offered.name} (this machine)` : offered.name;
+      return option;
+    });
+    recording.replaceChildren(...options);
+  }
+
+  // The model as the device runs it (BatteryModel's JSON), or null.
+  renderModel(model) {
+    this.elements.model.textContent = BatteryPanel.describeModel(model);
+  }
+
+  static describeModel(model) {
+    if (!model || typeof model.kind !== 'string') return 'no model';
+    if (model.kind === 'replay') {
+      const file = String(model.recording ?? '').split('/').pop();
+      return `replaying ${file}`;
+    }
+    if (model.kind === 'hold') return 'holding its charge';
+    return `${model.kind === 'discharge' ? 'discharging' : 'charging'} at ${model.rate} % an hour`;
   }
 
   static wholeNumber(text) {

@@ -1,6 +1,6 @@
 // The device clock: seconds since the device started, shown as days, hours,
-// minutes and seconds. A real clock goes on by itself between the server's
-// readings, so the page counts along without asking.
+// minutes and seconds. A running clock goes on by itself between the server's
+// readings, at its rate, so the page counts along without asking.
 export class ClockPanel {
   constructor(display, seconds) {
     this.display = display;
@@ -8,7 +8,8 @@ export class ClockPanel {
     this.ticker = null;
   }
 
-  render(clock, mode) {
+  // `rate`: device seconds a real second, 0 for a manual clock.
+  render(clock, mode, rate) {
     clearInterval(this.ticker);
     this.ticker = null;
     const reading = Number(clock);
@@ -18,9 +19,11 @@ export class ClockPanel {
       return;
     }
     this.show(reading, mode);
-    if (mode === 'real') {
+    const speed = Number(rate);
+    if (speed > 0) {
       const readAt = performance.now();
-      this.ticker = setInterval(() => this.show(reading + (performance.now() - readAt) / 1000, mode), 1000);
+      const every = speed > 1 ? 250 : 1000;
+      this.ticker = setInterval(() => this.show(reading + (speed * (performance.now() - readAt)) / 1000, mode), every);
     }
   }
 

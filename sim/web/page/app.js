@@ -6,6 +6,7 @@ import { Api } from './Api.js';
 import { BarPanel } from './BarPanel.js';
 import { BatteryPanel } from './BatteryPanel.js';
 import { ClockPanel } from './ClockPanel.js';
+import { DayPanel } from './DayPanel.js';
 import { ErrorList } from './ErrorList.js';
 import { LogPanel } from './LogPanel.js';
 import { ProcessPanel } from './ProcessPanel.js';
@@ -46,13 +47,24 @@ const battery = new BatteryPanel(
     status: byId('status'),
     none: byId('battery-none'),
     host: byId('battery-host'),
+    model: byId('battery-model'),
+    modelForm: byId('battery-model-form'),
+    modelRate: byId('model-rate'),
+    dischargeButton: byId('battery-discharge'),
+    chargeButton: byId('battery-charge'),
+    holdButton: byId('battery-hold'),
+    replayForm: byId('battery-replay-form'),
+    recording: byId('replay-recording'),
   },
   api,
   (message) => errors.add(message),
 );
 
+const day = new DayPanel(byId('day'), (message) => errors.add(message));
+stats.day = day;
+
 // The device as the stream last told it.
-const device = { processes: [], foreground: null, clockMode: null, model: null };
+const device = { processes: [], foreground: null, clockMode: null, clockRate: 0, model: null };
 
 function showProcesses() {
   processes.render(device.processes, device.foreground);
@@ -90,12 +102,30 @@ function applySnapshot(snapshot) {
   device.processes = Array.isArray(state.processes) ? state.processes : [];
   device.foreground = state.foreground ?? null;
   device.clockMode = state.clockMode ?? null;
+  device.clockRate = Number(state.clockRate ?? 0);
   showProcesses();
-  clock.render(state.clock, device.clockMode);
+  showClock(state.clock);
   battery.render(state.battery);
+  battery.renderModel(state.batteryModel ?? null);
+  day.refresh();
   bars.renderAll(snapshot.bars);
   showSettings(snapshot.settings);
   for (const line of Array.isArray(snapshot.log) ? snapshot.log : []) addLogLine(Number(line.sequence), line);
+}
+
+const clockRate = byId('clock-rate');
+function showClock(reading) {
+  clock.render(reading, device.clockMode, device.clockRate);
+  const rate = device.clockMode === 'manual' || device.clockMode === 'real' ? device.clockMode : String(device.clockRate);
+  if (document.activeElement !== clockRate) clockRate.value = rate;
+}
+
+function clockChanged(event) {
+  if (typeof event.clockMode === 'string') {
+    device.clockMode = event.clockMode;
+    device.clockRate = Number(event.rate ?? 0);
+  }
+  showClock(event.clock);
 }
 
 function processChanged(event) {
@@ -117,8 +147,13 @@ const handlers = {
     device.foreground = message.data?.process ?? null;
     showProcesses();
   },
-  clock: (message) => clock.render(message.data?.clock, device.clockMode),
-  battery: (message) => battery.render(message.data),
+  clock: (message) => clockChanged(message.data ?? {}),
+  batteryModel: (message) => battery.renderModel(message.data ?? null),
+  day: () => day.refresh(),
+  battery: (message) => {
+    battery.render(message.data);
+    day.refresh();
+  },
   bar: (message) => bars.update(message.data),
   settings: (message) => showSettings(message.data),
   orientation: (message) => {
@@ -170,3 +205,9 @@ byId('home').addEventListener('click', () => {
 });
 byId('rotate').addEventListener('click', () => api.post('/api/rotate', {}));
 byId('log-clear').addEventListener('click', () => log.clear());
+clockRate.addEventListener('change', () => {
+  const rate = clockRate.value === 'manual' || clockRate.value === 'real' ? clockRate.value : Number(clockRate.value);
+  api.post('/api/clock', { rate });
+});
+// The recordings offered do not change while the device runs: asked for once.
+api.get('/api/recordings').then((recordings) => battery.renderRecordings(recordings));

@@ -6,10 +6,12 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "BatteryModelChange.h"
@@ -112,6 +114,10 @@ TEST_F(LiveDayTest, AReplayedDayIsSampledEveryTickAsTheRecordingStoodThen) {
     EXPECT_DOUBLE_EQ(shown, truth(0)) << "the bar's first reading, as it was made";
     int draws = bar(*live)["drawCount"];
     int repaints = 0, lagging = 0;
+    // What the live device's day record must say of the home screen's bar:
+    // its repaints, at the tick that took each reading, and a sample at every tick.
+    std::vector<DayRecord::Repaint> repainted{{0, shown, shown * 320}};
+    std::vector<DayRecord::Sample> sampled;
     const double day = double(model.recording()->lastTime() - model.recording()->firstTime());
     for (double tick = samplingInterval; tick <= day; tick += samplingInterval) {
         live->advanceClock(samplingInterval);
@@ -122,7 +128,9 @@ TEST_F(LiveDayTest, AReplayedDayIsSampledEveryTickAsTheRecordingStoodThen) {
             shown = reading;
             ++draws;
             ++repaints;
+            repainted.push_back({tick, shown, shown * 320});
         }
+        sampled.push_back({tick, shown});
         ASSERT_DOUBLE_EQ(now["lastReading"].get<double>(), shown) << "at device time " << tick;
         ASSERT_EQ(now["drawCount"].get<int>(), draws) << "at device time " << tick;
         // The painted part follows the reading taken, not the charge now.
@@ -133,6 +141,34 @@ TEST_F(LiveDayTest, AReplayedDayIsSampledEveryTickAsTheRecordingStoodThen) {
     EXPECT_GT(repaints, 10) << "the day moves the bar";
     EXPECT_GT(lagging, 0) << "some ticks show the bar behind the true charge";
     EXPECT_EQ(live->state()["battery"]["current"], model.at(live->state()["clock"].get<double>()).current);
+
+    const DayRecord record = live->day(day);
+    const auto life = std::find_if(record.bars.begin(), record.bars.end(),
+                                   [](const DayRecord::BarLife& bar) { return bar.process == "SpringBoard"; });
+    ASSERT_NE(life, record.bars.end());
+    ASSERT_EQ(life->repaints.size(), repainted.size());
+    for (std::size_t i = 0; i < repainted.size(); ++i) {
+        EXPECT_DOUBLE_EQ(life->repaints[i].time, repainted[i].time) << "repaint " << i;
+        EXPECT_DOUBLE_EQ(life->repaints[i].reading, repainted[i].reading) << "repaint " << i;
+        EXPECT_NEAR(life->repaints[i].width, repainted[i].width, 1e-9) << "repaint " << i;
+    }
+    ASSERT_EQ(life->samples.size(), sampled.size());
+    for (std::size_t i = 0; i < sampled.size(); ++i) {
+        EXPECT_DOUBLE_EQ(life->samples[i].time, sampled[i].time) << "sample " << i;
+        EXPECT_DOUBLE_EQ(life->samples[i].reading, sampled[i].reading) << "sample " << i;
+    }
+    // The true charge: the recording, as the model plays it, at every tick.
+    for (const DayRecord::Sample& sample : sampled) {
+        const auto after = std::find_if(record.charge.begin(), record.charge.end(),
+                                        [&](const DayRecord::ChargePoint& point) { return point.time >= sample.time; });
+        ASSERT_TRUE(after != record.charge.end() && after != record.charge.begin()) << sample.time;
+        const auto before = std::prev(after);
+        const double drawn = after->time == sample.time
+                                 ? after->percent
+                                 : before->percent + (after->percent - before->percent) *
+                                                         (sample.time - before->time) / (after->time - before->time);
+        EXPECT_NEAR(drawn, model.segmentAt(sample.time).percent, 1e-6) << sample.time;
+    }
 }
 
 // A stopped device keeps its model where it stood, for the next run to play on.

@@ -474,6 +474,27 @@ TEST_F(LiveDeviceTest, BadRequestsGetAClearErrorAndChangeNothing) {
         {"/api/rotate", R"({"orientation": 90})", 400},
         {"/api/rotate", R"({"turn": "landscape"})", 400},
         {"/api/rotate", "landscape", 400},
+        {"/api/clock", R"({"rate": -1})", 400},
+        {"/api/clock", R"({"rate": 3601})", 400},
+        {"/api/clock", R"({"rate": "fast"})", 400},
+        {"/api/clock", R"({"rate": "60x"})", 400},
+        {"/api/clock", R"({"advance": 300, "rate": 60})", 400},
+        {"/api/clock", R"({})", 400},
+        {"/api/battery", R"({"discharge": -1})", 400},
+        {"/api/battery", R"({"charge": 1001})", 400},
+        {"/api/battery", R"({"discharge": "12"})", 400},
+        {"/api/battery", R"({"discharge": 12, "charge": 40})", 400},
+        {"/api/battery", R"({"discharge": 12, "current": 50, "max": 100})", 400},
+        {"/api/battery", R"({"hold": false})", 400},
+        {"/api/battery", R"({"hold": true, "from": 5})", 400},
+        // A replay names an offered recording, never a file.
+        {"/api/battery", R"({"replay": "/etc/passwd"})", 400},
+        {"/api/battery", R"({"replay": "../recordings/working-day.dat"})", 400},
+        {"/api/battery", R"({"replay": "host/../../etc/passwd"})", 400},
+        {"/api/battery", R"({"replay": ""})", 400},
+        {"/api/battery", R"({"replay": 1})", 400},
+        {"/api/battery", R"({"replay": "working-day.dat", "from": 5})", 400},
+        {"/api/battery", R"({"replay": "working-day.dat", "rate": 5})", 400},
         {"/api/nothing", "{}", 404},
     };
     for (const Case& c : posts) {
@@ -505,8 +526,84 @@ TEST_F(LiveDeviceTest, BadRequestsGetAClearErrorAndChangeNothing) {
     EXPECT_EQ(after["processes"], before["processes"]) << "no host was restarted";
     EXPECT_EQ(after["clock"], before["clock"]);
     EXPECT_EQ(after["battery"], before["battery"]);
+    EXPECT_EQ(after["batteryModel"], before["batteryModel"]);
+    EXPECT_EQ(after["clockMode"], before["clockMode"]);
     EXPECT_EQ(after["foreground"], before["foreground"]);
     EXPECT_EQ(after["orientation"], "portrait");
+}
+
+// The number of times `text` occurs in `in`.
+std::size_t count(const std::string& in, const std::string& text) {
+    std::size_t found = 0;
+    for (auto at = in.find(text); at != std::string::npos; at = in.find(text, at + text.size())) ++found;
+    return found;
+}
+
+// The vertices of the first path of that class and process in a chart's SVG.
+std::size_t pathVertices(const std::string& svg, const std::string& role, const std::string& process) {
+    const auto at = svg.find("class=\"" + role + "\" data-process=\"" + process + "\"");
+    if (at == std::string::npos) return 0;
+    const auto begin = svg.find(" d=\"", at), end = svg.find('"', begin + 4);
+    const std::string d = svg.substr(begin, end - begin);
+    return count(d, "M") + count(d, "L");
+}
+
+TEST_F(LiveDeviceTest, TheBatteryFollowsAModelAndTheClockARateSetOverTheApiAndTheDayIsCharted) {
+    const fs::path device = makeDevice("device", 57, 100);
+    LiveDeviceProcess live(device);
+    ASSERT_TRUE(eventually([&] { return bar(live).value("drawCount", 0) > 0; }));
+    const int drawnAtStart = bar(live)["drawCount"];
+
+    // 24 % an hour off 57 %: two hundredths each sample, so the bar takes
+    // each; 33 % an hour on, shown from the sample at 3600 s; held, it stays.
+    auto [status, answer] = live.post("/api/battery", R"({"discharge": 24})");
+    ASSERT_EQ(status, 200) << answer.dump();
+    EXPECT_EQ(answer["model"]["kind"], "discharge");
+    EXPECT_EQ(answer["model"]["rate"], 24);
+    EXPECT_EQ(live.get("/api/state")["batteryModel"], answer["model"]);
+    ASSERT_EQ(live.post("/api/clock", R"({"advance": 3600})").first, 200);
+    EXPECT_EQ(live.get("/api/state")["battery"], json::parse(R"({"current": 33, "max": 100, "status": "Discharging"})"));
+    EXPECT_DOUBLE_EQ(bar(live)["lastReading"].get<double>(), 0.33);
+    EXPECT_EQ(bar(live)["drawCount"], drawnAtStart + 12);
+    ASSERT_EQ(live.post("/api/battery", R"({"hold": true})").first, 200);
+    ASSERT_EQ(live.post("/api/clock", R"({"advance": 600})").first, 200);
+    EXPECT_EQ(live.get("/api/state")["battery"]["current"], 33);
+
+    // The chart so far: the bar's steps, one level each repaint, its samples every 300 s.
+    const int drawn = bar(live)["drawCount"];
+    auto chart = live.client().get("/api/day.svg");
+    ASSERT_TRUE(chart && chart->status == 200);
+    EXPECT_NE(chart->body.find("<svg"), std::string::npos);
+    EXPECT_EQ(pathVertices(chart->body, "bar-steps", "SpringBoard"), 2u * drawn) << chart->body.substr(0, 2000);
+    EXPECT_EQ(count(chart->body, "class=\"repaint\" data-process=\"SpringBoard\""), std::size_t(drawn));
+    EXPECT_EQ(count(chart->body, "class=\"sample\" data-process=\"SpringBoard\""), 4200u / 300);
+    EXPECT_NE(chart->body.find("class=\"charge\""), std::string::npos);
+
+    // A shipped recording, by name; this machine's own are offered beside it.
+    const json recordings = live.get("/api/recordings");
+    EXPECT_NE(std::find(recordings.begin(), recordings.end(),
+                        json::parse(R"({"name": "working-day.dat", "source": "example"})")),
+              recordings.end())
+        << recordings.dump();
+    std::tie(status, answer) = live.post("/api/battery", R"({"replay": "overnight-charge.dat"})");
+    ASSERT_EQ(status, 200) << answer.dump();
+    EXPECT_EQ(answer["model"]["kind"], "replay");
+    ASSERT_EQ(live.post("/api/battery", R"({"charge": 40})").first, 200);
+    EXPECT_EQ(live.get("/api/state")["batteryModel"]["kind"], "charge");
+
+    // The clock's rate, and back to standing still.
+    std::tie(status, answer) = live.post("/api/clock", R"({"rate": 3600})");
+    ASSERT_EQ(status, 200) << answer.dump();
+    EXPECT_EQ(answer["clockMode"], "3600x");
+    ASSERT_TRUE(eventually([&] { return live.get("/api/state")["clock"].get<double>() > 4200 + 600; }));
+    std::tie(status, answer) = live.post("/api/clock", R"({"rate": "manual"})");
+    ASSERT_EQ(status, 200) << answer.dump();
+    EXPECT_EQ(answer["clockMode"], "manual");
+    const double stood = answer["clock"];
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(live.get("/api/state")["clock"].get<double>(), stood);
+    std::tie(status, answer) = live.post("/api/clock", R"({"rate": "real"})");
+    EXPECT_EQ(answer["clockMode"], "real");
 }
 
 TEST_F(LiveDeviceTest, TheEventStreamTellsOfScreenChangesAndProcesses) {
