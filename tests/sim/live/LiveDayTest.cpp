@@ -18,7 +18,9 @@
 #include "BatteryModelFile.h"
 #include "InstallLayout.h"
 #include "LiveDevice.h"
+#include "support/Eventually.h"
 #include "support/TemporaryDevice.h"
+#include "support/ViewTrees.h"
 
 namespace {
 
@@ -28,24 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr double samplingInterval = 300;  // the bar's, in device seconds
 constexpr double redrawThreshold = 0.01;
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-const json* findView(const json& tree, const std::string& className) {
-    if (!tree.is_object()) return nullptr;
-    if (tree.value("class", "") == className) return &tree;
-    if (!tree.contains("subviews")) return nullptr;
-    for (const auto& child : tree["subviews"])
-        if (const json* found = findView(child, className)) return found;
-    return nullptr;
-}
 
 // The painted part of the bar on the screen, in pixels from the left: where the
 // top row first shows the status bar's own black.

@@ -16,6 +16,7 @@
 #include "Device.h"
 #include "InstallLayout.h"
 #include "LiveDevice.h"
+#include "support/Eventually.h"
 #include "support/TemporaryDevice.h"
 
 namespace {
@@ -23,15 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 namespace fs = std::filesystem;
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 // A rectangle in screen points, as the view tree gives frames.
 struct PointRect {

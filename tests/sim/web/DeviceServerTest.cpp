@@ -20,6 +20,7 @@
 #include "Device.h"
 #include "LiveDeviceProcess.h"
 #include "StreamClient.h"
+#include "support/Eventually.h"
 #include "support/TemporaryDevice.h"
 
 namespace {
@@ -28,15 +29,6 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
-    const auto deadline = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 

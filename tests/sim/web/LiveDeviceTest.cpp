@@ -14,8 +14,10 @@
 #include "DeviceProcesses.h"
 #include "LiveDeviceProcess.h"
 #include "support/Command.h"
+#include "support/Eventually.h"
 #include "support/PngImage.h"
 #include "support/TemporaryDevice.h"
+#include "support/ViewTrees.h"
 
 namespace {
 
@@ -24,25 +26,6 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr const char* settingsPath = "var/mobile/Library/Preferences/com.veskarin.quorvel.plist";
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-// The first view of that class in a tree, depth first; null when there is none.
-const json* findView(const json& tree, const std::string& className) {
-    if (!tree.is_object()) return nullptr;
-    if (tree.value("class", "") == className) return &tree;
-    if (!tree.contains("subviews")) return nullptr;
-    for (const auto& child : tree["subviews"])
-        if (const json* found = findView(child, className)) return found;
-    return nullptr;
-}
 
 // The centre of the first view that shows that text, in screen points.
 std::optional<std::pair<double, double>> centreOf(const json& tree, const std::string& text) {
