@@ -16,6 +16,7 @@
 #include "Device.h"
 #include "InstallLayout.h"
 #include "LiveDevice.h"
+#include "support/BarOnDevice.h"
 #include "support/Eventually.h"
 #include "support/TemporaryDevice.h"
 
@@ -119,14 +120,7 @@ bool catchesUp(const LiveDevice& device, Watcher& watcher) {
 class LiveScreenTest : public ::testing::Test {
 protected:
     // A device with the bar on and the battery at 57 %.
-    fs::path makeDevice() {
-        const fs::path root = folder.root() / "device";
-        Device device = Device::initialize(root);
-        device.setBattery(57, 100);
-        std::ofstream(root / "var/mobile/Library/Preferences/com.veskarin.quorvel.plist")
-            << "<plist version=\"1.0\"><dict><key>enabled</key><true/></dict></plist>";
-        return root;
-    }
+    fs::path makeDevice() { return makeBarOnDevice(folder.root() / "device"); }
 
     void tap(LiveDevice& device, double x, double y) {
         device.touch(TouchPhase::began, x, y);

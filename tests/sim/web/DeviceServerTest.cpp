@@ -20,6 +20,7 @@
 #include "Device.h"
 #include "LiveDeviceProcess.h"
 #include "StreamClient.h"
+#include "support/BarOnDevice.h"
 #include "support/Eventually.h"
 #include "support/TemporaryDevice.h"
 
@@ -200,14 +201,7 @@ std::optional<Update> nextUpdate(StreamClient& stream, std::vector<json>& texts)
 class DeviceServerTest : public ::testing::Test {
 protected:
     // A device with the bar on and the battery at 57 %.
-    fs::path makeDevice() {
-        const fs::path root = folder.root() / "device";
-        Device device = Device::initialize(root);
-        device.setBattery(57, 100);
-        std::ofstream(root / "var/mobile/Library/Preferences/com.veskarin.quorvel.plist")
-            << "<plist version=\"1.0\"><dict><key>enabled</key><true/></dict></plist>";
-        return root;
-    }
+    fs::path makeDevice() { return makeBarOnDevice(folder.root() / "device"); }
 
     // What no hostile client may change.
     static json lasting(const json& state) {
