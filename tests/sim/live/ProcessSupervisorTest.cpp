@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "support/Eventually.h"
 #include "support/TemporaryDevice.h"
 
 namespace {
@@ -30,6 +31,14 @@ std::string processName(pid_t pid) {
 }
 
 bool running(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
+
+// The name a started process runs under. Natively the spawn returns after the
+// program is running; under qemu-user (see below) the child may still be the
+// emulator's fork for a moment, so the name is awaited.
+std::string nameOnceRunning(pid_t pid, const std::string& expected) {
+    eventually([&] { return processName(pid) == expected; }, 10s);
+    return processName(pid);
+}
 
 // qemu-user runs posix_spawn's vfork as a fork: the parent goes on before the
 // child has run its program, and never hears that the program could not run.
@@ -78,7 +87,7 @@ TEST_F(ProcessSupervisorTest, AProgramKeptAliveIsStartedAgainWhenKilledAndStopEn
     ProcessSupervisor supervisor({{"SpringBoard", program("SpringBoard", "/bin/sleep"), true, {"60"}}}, {}, &recorder);
     const pid_t first = supervisor.start("SpringBoard");
     ASSERT_TRUE(running(first));
-    EXPECT_EQ(processName(first), "SpringBoard");
+    EXPECT_EQ(nameOnceRunning(first, "SpringBoard"), "SpringBoard");
     EXPECT_EQ(supervisor.start("SpringBoard"), first) << "a running program is not started twice";
 
     ASSERT_EQ(kill(first, SIGKILL), 0);
@@ -86,7 +95,7 @@ TEST_F(ProcessSupervisorTest, AProgramKeptAliveIsStartedAgainWhenKilledAndStopEn
     const pid_t second = supervisor.pid("SpringBoard");
     EXPECT_NE(second, first);
     EXPECT_TRUE(running(second));
-    if (!underEmulation()) EXPECT_EQ(processName(second), "SpringBoard");
+    EXPECT_EQ(nameOnceRunning(second, "SpringBoard"), "SpringBoard");
 
     supervisor.stop();
     EXPECT_EQ(supervisor.pid("SpringBoard"), 0);
