@@ -31,7 +31,11 @@
 // zlib's fastest level after a row filter), which the page decodes off its
 // main thread with createImageBitmap, unless that would not make them smaller.
 // Measured on a whole 640 x 1136 screen of the Settings app: raw deflate at
-// the fastest level took 22 ms and 45 KB, PNG 8 ms and 56 KB.
+// the fastest level took 22 ms and 45 KB, PNG 8 ms and 56 KB. A PNG tile
+// costs the page a round trip to its decoder, 2.5 to 3.5 ms in Chromium here
+// even for a switch's 102 x 62 pixels, against 0.1 ms to put the same tile
+// raw: tiles up to 64 KiB (a 128 x 128 square) go raw, so a tap on a
+// control brings about 25 KB and shows at once.
 class ScreenUpdateMessage {
 public:
     static constexpr std::uint8_t format = 1;
@@ -39,7 +43,7 @@ public:
     static constexpr std::size_t tileHeaderSize = 16;
     enum class Encoding : std::uint8_t { raw = 0, png = 1 };
     // Tiles of at most this many bytes go raw.
-    static constexpr std::size_t largestRawTile = 16 * 1024;
+    static constexpr std::size_t largestRawTile = 64 * 1024;
 
     static std::string encode(const ScreenUpdate& update);
 };

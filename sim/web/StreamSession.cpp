@@ -175,7 +175,8 @@ void StreamSession::sendText(const json& message) {
 }
 
 void StreamSession::write() {
-    if (writing_ || outgoing_.empty() || !open_) return;
+    // Text waits while a screen update is being made, which then goes first.
+    if (writing_ || encoding_ || outgoing_.empty() || !open_) return;
     writing_ = true;
     const Outgoing& next = outgoing_.front();
     socket_.binary(next.binary);
@@ -202,11 +203,13 @@ void StreamSession::updateScreen() {
         // this encoded, and its event found this busy: look again.
         if (!message) {
             self->screen_ = std::max(self->screen_, sequence);
-            return self->updateScreen();
+            self->updateScreen();
+            return self->write();
         }
         self->screen_ = sequence;
         self->awaitingDrawn_ = true;
-        self->outgoing_.push_back({true, std::move(message)});
+        const auto next = self->outgoing_.begin() + (self->writing_ ? 1 : 0);
+        self->outgoing_.insert(next, {true, std::move(message)});
         self->write();
     });
 }

@@ -25,6 +25,10 @@
 //     drew this one ({"type": "drawn", "sequence": S}), made from whatever the
 //     screen shows by then, so a slow page skips pictures instead of queueing
 //     them.
+//     A screen update goes out ahead of the text that came while it was
+//     being made (a touch's answer among it): the browser takes a stream's
+//     messages one after another, and the picture is what the person at the
+//     page waits for.
 //   - text messages, JSON objects with a "type":
 //       snapshot  first, once: {"state": as GET /api/state, "settings":
 //                 {"settings": ...} or {"error": ...}, "bars": [...], "log": [...]}

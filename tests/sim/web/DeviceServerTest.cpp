@@ -270,6 +270,71 @@ TEST_F(DeviceServerTest, TheStreamShowsTheScreenAndTakesTouchesAndTheHomeButton)
     EXPECT_EQ(live.get("/api/state")["foreground"], "SpringBoard");
 }
 
+// The picture a touch makes goes out before the touch's answer: the browser
+// takes a stream's messages one after another, and the picture is what the
+// person at the page waits for.
+TEST_F(DeviceServerTest, ATouchsPictureGoesOutBeforeItsAnswer) {
+    LiveDeviceProcess live(makeDevice());
+    StreamClient stream(live.port());
+    ASSERT_TRUE(stream.readUntil("snapshot"));
+    using Kind = StreamClient::Message::Kind;
+    std::uint64_t shown = 0;
+    // Reads, drawing every update that comes, until the answer to `id`;
+    // nothing when the stream closed, went quiet or brought an unreadable update.
+    const auto answerTo = [&](int id) -> std::optional<json> {
+        for (;;) {
+            auto message = stream.read(20s);
+            if (message.kind == Kind::binary) {
+                const auto update = Update::read(message.bytes);
+                if (!update) return std::nullopt;
+                shown = update->sequence;
+                if (!stream.send({{"type", "drawn"}, {"sequence", shown}})) return std::nullopt;
+            } else if (message.kind != Kind::text) {
+                return std::nullopt;
+            } else if (json text = message.json(); text.value("type", "") == "answer" && text.value("id", 0) == id) {
+                return text;
+            }
+        }
+    };
+    // Draws updates until the page shows `sequence`: then no update is on its
+    // way, since nothing else changes the screen meanwhile.
+    const auto drawUpTo = [&](std::uint64_t sequence) {
+        while (shown < sequence) {
+            auto message = stream.read(20s);
+            if (message.kind == Kind::text) continue;
+            const auto update = message.kind == Kind::binary ? Update::read(message.bytes) : std::nullopt;
+            if (!update) return false;
+            shown = update->sequence;
+            if (!stream.send({{"type", "drawn"}, {"sequence", shown}})) return false;
+        }
+        return true;
+    };
+    // Once the home screen showed itself, a move with no touch down changes
+    // nothing, and its answer tells the screen's sequence.
+    std::vector<json> texts;
+    const auto first = nextUpdate(stream, texts);
+    ASSERT_TRUE(first);
+    shown = first->sequence;
+    ASSERT_TRUE(stream.send({{"type", "drawn"}, {"sequence", shown}}));
+    int id = 0;
+    ASSERT_TRUE(stream.send({{"type", "touch"}, {"id", ++id}, {"phase", "moved"}, {"x", 1}, {"y", 1}}));
+    auto answer = answerTo(id);
+    ASSERT_TRUE(answer && answer->contains("screen"));
+    // The Clock icon, second in the first row: pressed it shows highlighted,
+    // released it shows plain again and opens nothing.
+    for (const char* phase : {"began", "ended"}) {
+        ASSERT_TRUE(drawUpTo((*answer)["screen"].get<std::uint64_t>())) << phase;
+        const std::uint64_t before = shown;
+        ASSERT_TRUE(stream.send({{"type", "touch"}, {"id", ++id}, {"phase", phase}, {"x", 120}, {"y", 70}}));
+        answer = answerTo(id);
+        ASSERT_TRUE(answer && answer->contains("screen")) << phase;
+        EXPECT_GT((*answer)["screen"].get<std::uint64_t>(), before) << phase << ": the touch changed the picture";
+        EXPECT_GE(shown, (*answer)["screen"].get<std::uint64_t>())
+            << phase << ": the answer came before the picture the touch made";
+    }
+    EXPECT_EQ(live.get("/api/state")["foreground"], "SpringBoard");
+}
+
 TEST_F(DeviceServerTest, AHundredStreamClientsAllHearOneChange) {
     LiveDeviceProcess live(makeDevice());
     constexpr int clients = 100;
