@@ -95,15 +95,24 @@ void NSRunLoop::runForSeconds(double seconds) {
 
 void NSRunLoop::run() {
     stopped_ = false;
+    running_ = true;
     while (!stopped_) {
         fireDueTimers();
         if (stopped_) break;
         // Copy: an observer may add another.
         const auto observers = observers_;
         for (const auto& observer : observers) observer();
+        // Run even when stopping: what a turn left to its end is not lost.
+        const bool endedTurn = !endOfTurn_.empty();
+        while (!endOfTurn_.empty()) {
+            Handler block = std::move(endOfTurn_.front());
+            endOfTurn_.pop_front();
+            block();
+        }
         if (stopped_) break;
-        waitAndServe(nextFireDate());
+        if (!endedTurn) waitAndServe(nextFireDate());
     }
+    running_ = false;
 }
 
 void NSRunLoop::stop() { stopped_ = true; }
@@ -118,6 +127,11 @@ void NSRunLoop::removeInputSource(int fd) {
 }
 
 void NSRunLoop::addObserver(Handler beforeWaiting) { observers_.push_back(std::move(beforeWaiting)); }
+
+void NSRunLoop::performAtEndOfTurn(Handler block) {
+    if (running_) endOfTurn_.push_back(std::move(block));
+    else block();
+}
 
 void NSRunLoop::waitAndServe(double deadline) {
     int timeout = -1;
@@ -148,6 +162,7 @@ void NSRunLoop::reset() {
     timers_.clear();
     sources_.clear();
     observers_.clear();
+    endOfTurn_.clear();
     stopped_ = false;
     useRealClock(std::chrono::steady_clock::now());
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -57,6 +58,12 @@ public:
     // Calls `handler` each time the loop is about to sleep, after the timers and
     // sources that woke it were served: where a host commits what they changed.
     void addObserver(Handler beforeWaiting);
+    // Calls `block` once at the end of the current turn of run(): after the
+    // observers (where a host commits what it drew), before the loop sleeps,
+    // in the order given, blocks given meanwhile too. The loop then turns once
+    // more, since a block may change what is shown. Outside run() there is no
+    // turn to wait for, and the block runs at once.
+    void performAtEndOfTurn(Handler block);
 
     std::size_t timerCount() const;
     // Invalidates and drops every timer, source and observer, and goes back to
@@ -86,7 +93,9 @@ private:
     bool virtual_ = false;
     double offset_ = 0;  // seconds added to the clock by advanceClock (or the virtual clock's reading)
     bool stopped_ = false;
+    bool running_ = false;
     std::vector<std::shared_ptr<NSTimer>> timers_;
     std::vector<InputSource> sources_;
     std::vector<Handler> observers_;
+    std::deque<Handler> endOfTurn_;
 };

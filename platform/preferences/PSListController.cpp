@@ -5,6 +5,7 @@
 #include "foundation/DeviceRoot.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSMutableDictionary.h"
+#include "foundation/NSRunLoop.h"
 #include "preferences/PSRootController.h"
 
 OBJC_IMPLEMENTATION(PSListController, NSObject,
@@ -204,11 +205,23 @@ void PSListController::controlChanged(id sender) {
     for (const auto& [specifier, cell] : cells_) {
         auto* row = dynamic_cast<PSTableCell*>(cell.get());
         if (!row || row->control() != sender) continue;
-        if (auto value = row->controlValue()) setPreferenceValue(*value, specifier.get());
-        auto stored = readPreferenceValue(specifier.get());
-        row->showValue(stored ? stored : specifier->defaultValue());
+        // The control shows its new value at once. Storing it flushes the
+        // settings file to disk, which would hold back the picture of the
+        // change: it waits until this turn's picture is committed. The page
+        // stays alive until then.
+        const std::shared_ptr<NSObject> page = weak_from_this().lock();
+        NSRunLoop::mainRunLoop().performAtEndOfTurn(
+            [this, page, rowSpecifier = specifier, value = row->controlValue()] { store(value, rowSpecifier); });
         return;
     }
+}
+
+void PSListController::store(const std::optional<NSNumber>& value, const std::shared_ptr<PSSpecifier>& specifier) {
+    if (value) setPreferenceValue(*value, specifier.get());
+    auto* row = dynamic_cast<PSTableCell*>(cachedCellForSpecifier(specifier.get()));
+    if (!row) return;
+    auto stored = readPreferenceValue(specifier.get());
+    row->showValue(stored ? stored : specifier->defaultValue());
 }
 
 void PSListController::performAction(PSSpecifier& specifier) {

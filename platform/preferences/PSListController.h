@@ -112,13 +112,17 @@ public:
     void didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath indexPath) override;
 
     // The action of host-stored rows' controls: stores the value the control
-    // now shows, then shows what is stored.
+    // now shows, then shows what is stored. In a turn of the run loop both
+    // happen at the turn's end, after its picture is committed.
     void controlChanged(id sender);
 
 protected:
     std::shared_ptr<SpecifierList> _specifiers;
 
 private:
+    // Stores a control's value (none: nothing to store) and shows what is stored in its row.
+    void store(const std::optional<NSNumber>& value, const std::shared_ptr<PSSpecifier>& specifier);
+
     struct Section {
         std::shared_ptr<PSSpecifier> group;  // null for rows before the first group
         std::vector<std::shared_ptr<PSSpecifier>> rows;

@@ -175,6 +175,12 @@ void HostApplication::replyAfterFrame(std::uint64_t id, nlohmann::json result, s
 void HostApplication::endTurn() {
     publishFrame();
     reportBar();
+    // After what the turn left to its end (a settings row's value being
+    // stored): an answered request has had its whole effect.
+    if (!replies_.empty()) NSRunLoop::mainRunLoop().performAtEndOfTurn([this] { sendReplies(); });
+}
+
+void HostApplication::sendReplies() {
     for (PendingReply& pending : std::exchange(replies_, {})) {
         if (pending.viewTree) pending.reply.result = viewTree();
         channel_.send(HostMessages::encode(pending.reply));

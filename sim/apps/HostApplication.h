@@ -33,8 +33,10 @@
 // the device clock, and answers for its view tree.
 //
 // Once per run-loop turn, before the loop sleeps, it publishes its frame and
-// only then sends the replies to the requests of that turn: a reply never
-// reaches the server before the picture that its request led to. The window
+// only then sends the replies to the requests of that turn, after what the
+// turn left to its end (a settings row's value being stored): a reply never
+// reaches the server before the picture that its request led to, nor before
+// the request's whole effect. The window
 // is kept as one picture that is repainted only where views changed
 // (UIIncrementalRenderer); only those rectangles go into the shared frame, and
 // the frame message lists them.
@@ -86,8 +88,10 @@ private:
     void receive();
     void handle(const HostMessages::ToHost& message);
     void replyAfterFrame(std::uint64_t id, nlohmann::json result = nullptr, std::string error = {});
-    // The run loop's observer: publishFrame(), reportBar(), then the turn's replies.
+    // The run loop's observer: publishFrame(), reportBar(), then the turn's
+    // replies at the turn's end.
     void endTurn();
+    void sendReplies();
     // Brings the window's picture up to date and publishes the rectangles that
     // changed, telling the server which; nothing when none did.
     void publishFrame();

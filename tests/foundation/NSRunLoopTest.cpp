@@ -156,4 +156,30 @@ TEST_F(NSRunLoopTest, RunFiresRealTimersWithoutBusyWaiting) {
     EXPECT_LE(wakeUps, 6);
 }
 
+TEST_F(NSRunLoopTest, WhatATurnLeavesToItsEndRunsAfterTheObserversInOrderAndIsNotLostToAStop) {
+    loop.useRealClock(std::chrono::steady_clock::now());
+    std::vector<std::string> seen;
+    loop.performAtEndOfTurn([&] { seen.push_back("outside a turn: at once"); });
+    // A watchdog: the loop must turn again by itself, without input.
+    auto counter = Counter::alloc();
+    NSTimer::scheduledTimerWithTimeInterval(5, counter, "tick", nullptr, false);
+    int turns = 0;
+    loop.addObserver([&] {
+        if (!counter->firings.empty()) return loop.stop();
+        seen.push_back("observer " + std::to_string(++turns));
+        if (turns == 1) {
+            loop.performAtEndOfTurn([&] {
+                seen.push_back("end of turn 1");
+                loop.performAtEndOfTurn([&] { seen.push_back("given meanwhile"); });
+            });
+        } else {
+            loop.performAtEndOfTurn([&] { seen.push_back("end of turn 2"); });
+            loop.stop();
+        }
+    });
+    loop.run();
+    EXPECT_EQ(seen, (std::vector<std::string>{"outside a turn: at once", "observer 1", "end of turn 1",
+                                              "given meanwhile", "observer 2", "end of turn 2"}));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // touches, and host-stored values land in real settings files.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "SamplePage.h"
 #include "foundation/NSDictionary.h"
 #include "foundation/NSLog.h"
+#include "foundation/NSRunLoop.h"
 #include "preferences/PSListController.h"
 #include "preferences/PSRootController.h"
 #include "support/TemporaryDevice.h"
@@ -283,6 +285,63 @@ TEST_F(PSListControllerTest, HostStoredRowsWriteTheSettingsFile) {
                                 std::filesystem::directory_iterator()),
                   1);
     }
+}
+
+// In a turn of the run loop, a host-stored row's value is stored at the turn's
+// end: the picture committed in the turn shows the switch turned while the file
+// still holds the old value; a value that cannot be stored flips the switch
+// back as the loop turns once more.
+TEST_F(PSListControllerTest, InATurnOfTheRunLoopAValueIsStoredAfterThePictureIsCommitted) {
+    struct Case {
+        std::string file;
+        std::vector<std::string> expected;  // what each commit saw, and the file at the end
+    };
+    const std::string on = plist("<dict><key>enabled</key><true/></dict>");
+    const std::string garbage = "garbage that is no property list";
+    const std::vector<Case> cases{
+        {on, {"switch off, file on", "switch off, file off", "file off"}},
+        {garbage, {"switch off, file unreadable", "switch on, file unreadable", "file unreadable"}},
+    };
+    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        loop.reset();
+        loop.useVirtualClock();
+        device.write(settingsFile, c.file);
+        auto page = showPage();
+        ASSERT_TRUE(switchOf(*page, "enabledRow").isOn());
+        const auto fileState = [&] {
+            auto stored = NSDictionary::dictionaryWithContentsOfFile(settingsFile);
+            if (!stored) return std::string("unreadable");
+            return std::string(stored->objectForKey("enabled").number() == NSNumber::numberWithBool(true) ? "on" : "off");
+        };
+        // The tap comes as input, as a host's touch does, and the next input
+        // stops the loop once it has nothing left to do.
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        ASSERT_EQ(write(pipeEnds[1], "tq", 2), 2);
+        bool tapped = false;
+        loop.addInputSource(pipeEnds[0], [&] {
+            char byte = 0;
+            ASSERT_EQ(read(pipeEnds[0], &byte, 1), 1);
+            if (byte == 'q') return loop.stop();
+            tapCenter(switchOf(*page, "enabledRow"));
+            tapped = true;
+        });
+        std::vector<std::string> seen;
+        loop.addObserver([&] {
+            if (tapped)
+                seen.push_back(std::string("switch ") + (switchOf(*page, "enabledRow").isOn() ? "on" : "off") +
+                               ", file " + fileState());
+        });
+        NSLogCapture log;
+        loop.run();
+        seen.push_back("file " + fileState());
+        EXPECT_EQ(seen, c.expected);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+    }
+    loop.reset();
 }
 
 TEST_F(PSListControllerTest, AnUnreadableSettingsFileIsLeftAsItIs) {

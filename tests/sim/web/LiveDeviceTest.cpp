@@ -403,7 +403,8 @@ TEST_F(LiveDeviceTest, TheScreenTurnsAndEveryHostsBarSpansItsStatusBarAsAOneShot
     for (bool enabled : {false, true}) {
         ASSERT_EQ(live.post("/api/touch", R"({"phase": "began")" + point).first, 200);
         ASSERT_EQ(live.post("/api/touch", R"({"phase": "ended")" + point).first, 200);
-        EXPECT_TRUE(eventually([&] { return live.get("/api/settings").value("enabled", !enabled) == enabled; }));
+        EXPECT_EQ(live.get("/api/settings").value("enabled", !enabled), enabled)
+            << "the touch is answered once the value it set is stored";
     }
 
     // A home screen started again starts turned.
