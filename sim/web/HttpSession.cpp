@@ -102,6 +102,10 @@ void HttpSession::answer(const Routes::Answer& answer, bool keepAlive) {
     response_.version(11);
     response_.result(answer.status);
     response_.set(http::field::content_type, answer.contentType);
+    // The page is isolated from other origins, so that it may share memory
+    // with the worker that receives its stream (Stream.js).
+    response_.set("Cross-Origin-Opener-Policy", "same-origin");
+    response_.set("Cross-Origin-Embedder-Policy", "require-corp");
     if (!answer.cacheable) response_.set(http::field::cache_control, "no-store");
     response_.keep_alive(keepAlive);
     if (head_) {

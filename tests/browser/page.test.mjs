@@ -93,6 +93,10 @@ test('the page reconnects by itself to a device started again, and shows it afre
   const page = await openDevicePage(browser, device);
   const connection = page.locator('#connection');
   assert.equal(await connection.getAttribute('data-state'), 'live');
+  // The server isolates the page, so its stream's worker hands screen updates
+  // over in shared memory, also across the reconnect below.
+  assert.equal(await page.evaluate(() => window.crossOriginIsolated), true);
+  assert.equal(await page.locator('#screen').getAttribute('data-delivery'), 'shared');
 
   // Gone: the page says it is reconnecting, and keeps trying.
   const framesBefore = Number(await page.locator('#screen').getAttribute('data-frames'));

@@ -7,6 +7,8 @@ import { ScreenUpdateReader } from './ScreenUpdateReader.js';
 export class Screen {
   static unrelatedAfterMs = 10000;
   static keptDraws = 32;
+  // Animation frames that look for screen updates after the last touch settled.
+  static framesAfterTouch = 30;
 
   constructor(canvas, finger, onLatency, onError) {
     this.canvas = canvas;
@@ -28,6 +30,8 @@ export class Screen {
     // The last release: when it happened, what the page showed then, and the
     // screen's sequence once the device had handled it.
     this.release = null;
+    this.followingFrames = false;
+    this.framesLeft = 0;
     this.listen();
   }
 
@@ -186,7 +190,27 @@ export class Screen {
     }
     this.lastSent = id;
     this.setSending(true);
+    this.followFrames();
     if (phase === 'ended') this.release = { id, at: performance.now(), shownBefore: this.shown };
+  }
+
+  // While a finger is down, touches are on their way, and a moment after, each
+  // animation frame takes the screen update that came since and draws it in
+  // that frame: after an input event the browser holds the page's other tasks
+  // back until its next rendering update, which would show the update a frame
+  // later. At rest no frame is asked for.
+  followFrames() {
+    this.framesLeft = Screen.framesAfterTouch;
+    if (this.followingFrames) return;
+    this.followingFrames = true;
+    const frame = () => {
+      this.stream?.deliverUpdate();
+      if (this.pointer !== null || this.canvas.dataset.sending === 'true') this.framesLeft = Screen.framesAfterTouch;
+      this.framesLeft -= 1;
+      if (this.framesLeft > 0) requestAnimationFrame(frame);
+      else this.followingFrames = false;
+    };
+    requestAnimationFrame(frame);
   }
 
   // The canvas says while touches are on their way, so that whoever drives the
@@ -201,6 +225,7 @@ export class Screen {
     if (!this.stream?.send({ type: 'home', id })) return false;
     this.lastSent = id;
     this.setSending(true);
+    this.followFrames();
     return true;
   }
 

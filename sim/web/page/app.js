@@ -185,6 +185,7 @@ const stream = new Stream('/api/stream', {
   onUpdate: (buffer) => screen.show(buffer),
 });
 screen.setStream(stream);
+byId('screen').dataset.delivery = stream.delivery;
 
 async function advanceClock(seconds) {
   if (!(seconds > 0)) {
