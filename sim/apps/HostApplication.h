@@ -36,10 +36,9 @@
 // only then sends the replies to the requests of that turn, after what the
 // turn left to its end (a settings row's value being stored): a reply never
 // reaches the server before the picture that its request led to, nor before
-// the request's whole effect. The window
-// is kept as one picture that is repainted only where views changed
-// (UIIncrementalRenderer); only those rectangles go into the shared frame, and
-// the frame message lists them.
+// the request's whole effect. The window is kept as one picture that is
+// repainted only where views changed (UIIncrementalRenderer); only those
+// rectangles go into the shared frame, and the frame message lists them.
 class HostApplication {
 public:
     // The process was not started as a host: no channel or frame from a screen
