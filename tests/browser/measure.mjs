@@ -130,14 +130,20 @@ try {
   });
   const box = await page.locator('#screen').boundingBox();
   const point = center(toggle);
+  // A person's release comes at any moment of the display's frame. Waits of a
+  // whole number of frames (300 ms is 18 at 60 Hz) would hold every release of
+  // a run at one moment of the frame, and a run's figures would depend on
+  // where that moment fell: each wait takes up to one frame more, at random.
+  const frameMs = 1000 / 60;
+  const anyMomentOfAFrame = (ms) => page.waitForTimeout(ms + Math.random() * frameMs);
   const bytes = [];
   for (let i = 0; i < taps; ++i) {
     const count = await page.evaluate(() => window.pixelProbe.results.length);
     await page.mouse.move(box.x + point.x, box.y + point.y);
-    await page.waitForTimeout(300); // the screen at rest
+    await anyMomentOfAFrame(300); // the screen at rest
     received = 0;
     await page.mouse.down();
-    await page.waitForTimeout(300); // the press's own frame comes and goes first
+    await anyMomentOfAFrame(300); // the press's own frame comes and goes first
     await page.mouse.up();
     await page.waitForFunction((n) => window.pixelProbe.results.length > n, count);
     await page.waitForTimeout(300);
