@@ -74,11 +74,10 @@ export class Stream {
     return this.mailbox.bytes.slice(0, length).buffer;
   }
 
-  // Hands the waiting update, if any, to onUpdate; true when there was one.
+  // Hands the waiting update, if any, to onUpdate.
   deliverUpdate() {
     const buffer = this.takeUpdate();
     if (buffer) this.handlers.onUpdate(buffer);
-    return buffer !== null;
   }
 
   // Sends a message; false when the stream is not open.

@@ -9,7 +9,7 @@
 //
 // From the page: {kind: 'start', url, mailbox (a SharedArrayBuffer or null)},
 // then {kind: 'send', text}.
-// To the page: {kind: 'open', connection}, {kind: 'close', connection},
+// To the page: {kind: 'open', connection}, {kind: 'close'},
 // {kind: 'text', text}, {kind: 'mailbox'} and {kind: 'update', connection, buffer}.
 //
 // The mailbox: Int32 [0] counts the updates put in, [1] is the length of the
@@ -61,7 +61,7 @@ function connect() {
     }
   });
   opened.addEventListener('close', () => {
-    self.postMessage({ kind: 'close', connection });
+    self.postMessage({ kind: 'close' });
     setTimeout(connect, retryMs);
     retryMs = Math.min(retryMs * 2, longestRetryMs);
   });
