@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -230,6 +231,22 @@ void sweepAbandonedTemporaries(const std::filesystem::path& target) {
     closedir(dir);
 }
 
+// Makes the temporary file at `path`, its last characters replaced by a
+// unique part, as open(2) makes any new file: 0644 less the process's umask.
+// So the settings file is as private as the writer's other files, on every
+// write: a process with umask 077 writes one that no one else reads.
+int makeTemporary(std::string& path) {
+    static constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    for (int tries = 0; tries < 100; ++tries) {
+        for (std::size_t i = path.size() - temporaryUniquePart.size(); i < path.size(); ++i) path[i] = letters[pick(random)];
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 // Outcome of one attempt to write through a temporary file.
 enum class Attempt { written, swept, failed };
 
@@ -237,7 +254,7 @@ Attempt writeThroughTemporary(std::string_view content, const std::filesystem::p
     std::string temporary = hostPath.string();
     temporary += temporaryInfix;
     temporary += temporaryUniquePart;
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    const int fd = makeTemporary(temporary);
     if (fd < 0) {
         error = describeError("cannot make a temporary file beside it");
         return Attempt::failed;
@@ -254,8 +271,7 @@ Attempt writeThroughTemporary(std::string_view content, const std::filesystem::p
         return Attempt::swept;
     }
     const char* failedStep = nullptr;
-    if (fchmod(fd, 0644) != 0) failedStep = "cannot set the permissions of its temporary file";
-    else if (!writeAll(fd, content)) failedStep = "cannot write its temporary file";
+    if (!writeAll(fd, content)) failedStep = "cannot write its temporary file";
     else if (fsync(fd) != 0) failedStep = "cannot flush its temporary file to disk";
     else if (std::rename(temporary.c_str(), hostPath.c_str()) != 0) failedStep = "cannot rename its temporary file over it";
     if (failedStep) {

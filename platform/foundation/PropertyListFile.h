@@ -36,9 +36,10 @@ public:
     static std::optional<std::string> encode(PlistNode root, std::string* error = nullptr);
     // Writes the XML encoding. Atomically: to a temporary file in the same folder,
     // flushed to disk, then renamed over the target, so a reader sees the old file
-    // or the new one, never a part. Temporary files that writers killed before
-    // their rename left behind are removed first. False, with the reason in
-    // *error when given, when any step fails or the file would pass a limit;
-    // the old file then stays as it was.
+    // or the new one, never a part. The new file's mode is 0644 less the
+    // process's umask, as for any file it makes. Temporary files that writers
+    // killed before their rename left behind are removed first. False, with the
+    // reason in *error when given, when any step fails or the file would pass a
+    // limit; the old file then stays as it was.
     static bool writeAtomically(PlistNode root, const std::filesystem::path& hostPath, std::string* error = nullptr);
 };

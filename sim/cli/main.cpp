@@ -11,12 +11,18 @@
 // Exit status: 0 when done, 1 when the device or a file stood in the way, 2 for
 // a command line that cannot be read (one line on standard error says why).
 
+#include <sys/stat.h>
+
 #include <iostream>
 
 #include "CommandFailure.h"
 #include "CommandLine.h"
 
 int main(int argc, char** argv) {
+    // A device is its owner's: every file and folder this program and the
+    // device's processes it starts make (the settings file, the battery's
+    // files, each time they are written anew) is closed to everyone else.
+    umask(077);
     try {
         CommandLine().run(argc, argv, std::cout, std::cerr);
         return 0;

@@ -1,5 +1,9 @@
 #include "Device.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -20,10 +24,16 @@ constexpr const char* injectionFolder = "Library/MobileSubstrate/DynamicLibrarie
 constexpr const char* preferencesFolder = "var/mobile/Library/Preferences";
 constexpr const char* powerSupply = "sys/class/power_supply";
 
+// The device's own files are its owner's alone (0600), whatever the umask of
+// the process that writes them: the battery's are written anew while the
+// device runs.
 void writeText(const fs::path& file, const std::string& text) {
-    std::ofstream out(file);
-    out << text << '\n';
-    if (!out) throw DeviceError("cannot write " + file.string());
+    const std::string line = text + '\n';
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool written = fd >= 0 && fchmod(fd, 0600) == 0 &&
+                         ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    if (fd >= 0) ::close(fd);
+    if (!written) throw DeviceError("cannot write " + file.string());
 }
 
 // Writes a new file beside and renames it over the old one.
@@ -74,7 +84,8 @@ fs::path realFolder(const fs::path& root, const fs::path& relative) {
         const fs::file_status status = fs::symlink_status(folder, missing);
         if (fs::is_symlink(status)) fs::remove(folder, error);
         else if (fs::exists(status) && !fs::is_directory(status)) throw DeviceError(folder.string() + " is not a folder");
-        if (!error) fs::create_directory(folder, error);
+        // Made for the owner alone, as writeText's files.
+        if (!error && fs::create_directory(folder, error)) fs::permissions(folder, fs::perms::owner_all, error);
         if (error) throw DeviceError("cannot make the folder " + folder.string() + ": " + error.message());
     }
     return folder;
@@ -103,6 +114,36 @@ void removeWithoutFollowingLinks(const fs::path& root, const fs::path& relative)
     if (error) throw DeviceError("cannot remove " + entry.string() + ": " + error.message());
 }
 
+// A device folder another user can change is a device they drive: one that
+// is not the caller's own, or that its group or others may write to, is refused.
+void checkOwnFolder(const fs::path& folder) {
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0) throw DeviceError("cannot read the device folder " + folder.string());
+    if (status.st_uid != geteuid())
+        throw DeviceError("the device folder " + folder.string() + " belongs to another user (uid " +
+                          std::to_string(status.st_uid) + "); a device is driven by the owner of its folder only");
+    if (status.st_mode & (S_IWGRP | S_IWOTH))
+        throw DeviceError("other users can write to the device folder " + folder.string() +
+                          ", so they could drive the device; make it yours alone with: chmod go-w " + folder.string());
+}
+
+// The folder 0700, and every file and folder in it closed to the group and
+// others (a device made before they were, or with another umask). Links are
+// left as they are, and never followed: the machine's own power supply stays
+// as it is.
+void keepToOwner(const fs::path& root) {
+    std::error_code error;
+    fs::permissions(root, fs::perms::owner_all, error);
+    if (error) throw DeviceError("cannot make the device folder " + root.string() + " its owner's: " + error.message());
+    for (auto entry = fs::recursive_directory_iterator(root, error); !error && entry != fs::recursive_directory_iterator();
+         entry.increment(error)) {
+        if (entry->is_symlink()) continue;
+        fs::permissions(entry->path(), fs::perms::group_all | fs::perms::others_all, fs::perm_options::remove, error);
+        if (error) throw DeviceError("cannot make " + entry->path().string() + " its owner's: " + error.message());
+    }
+    if (error) throw DeviceError("cannot read the device folder " + root.string() + ": " + error.message());
+}
+
 }  // namespace
 
 fs::path Device::defaultFolder() {
@@ -115,6 +156,7 @@ Device Device::initialize(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (!fs::is_directory(folder)) throw DeviceError("cannot make the device folder " + folder.string());
+    checkOwnFolder(folder);
     Device device(fs::absolute(folder));
     const fs::path root = device.root_;
     // The settings folder only needs to exist; the folders whose content is
@@ -139,6 +181,7 @@ Device Device::initialize(const fs::path& folder) {
     if (!fs::exists(device.powerSupplyFolder())) device.setBattery(80, 100);
     if (fs::is_symlink(root / markerFile)) fs::remove(root / markerFile, error);
     writeText(root / markerFile, "simulated device");
+    keepToOwner(root);
     return device;
 }
 
@@ -146,6 +189,7 @@ Device Device::open(const fs::path& folder) {
     if (!fs::is_regular_file(folder / markerFile))
         throw DeviceError("no simulated device at " + folder.string() + "; make one with: quorvel-sim init --device " +
                             folder.string());
+    checkOwnFolder(folder);
     return Device(fs::absolute(folder));
 }
 

@@ -55,9 +55,14 @@ public:
     // list, makes the settings folder, and gives the device a battery at 80 of 100
     // unless it has power sources already. Settings are kept. A symbolic link in
     // the way of what is replaced is removed itself, never what it points to.
+    // The folder ends up its owner's alone: 0700, and nothing in it open to
+    // the group or others.
     static Device initialize(const std::filesystem::path& folder);
     // An existing device; DeviceError when the folder is not one.
     static Device open(const std::filesystem::path& folder);
+    // Both refuse (DeviceError) a folder that is not the caller's own or that
+    // its group or others may write to: whoever can change a device folder
+    // drives the device.
 
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path powerSupplyFolder() const;

@@ -56,6 +56,22 @@ TEST(PropertyListFileTest, AtomicWriteReplacesTheFileWholeAndLeavesNoTemporaryFi
     EXPECT_EQ(filesIn(device.path(path).parent_path()), std::vector<std::string>{"test.plist"});
 }
 
+// Each write makes the file anew, with the writer's umask applied, whatever
+// mode the file it replaces had: a writer with umask 077 keeps it to itself.
+TEST(PropertyListFileTest, EveryWriteGivesTheFileTheModeTheWritersUmaskAllows) {
+    TemporaryDevice device;
+    device.write(path, plistXml("<dict/>"));
+    for (const auto& [mask, expected] : {std::pair{0022, 0644}, {0077, 0600}, {0027, 0640}, {0022, 0644}}) {
+        const mode_t previous = umask(mask);
+        const bool written = NSDictionary().writeToFile(path, true);
+        umask(previous);
+        ASSERT_TRUE(written);
+        struct stat status {};
+        ASSERT_EQ(stat(device.path(path).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode_t(expected)) << "umask " << std::oct << mask;
+    }
+}
+
 TEST(PropertyListFileTest, WriteOverAFolderFailsAndLeavesItAlone) {
     TemporaryDevice device;
     device.write(std::string(path) + "/inside", "x");

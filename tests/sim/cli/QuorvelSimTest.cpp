@@ -1,6 +1,7 @@
 // Runs the quorvel-sim command as a user would, in a child process.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -459,6 +460,62 @@ TEST_F(QuorvelSimTest, InitFreshStartsOverOnlyOnASimulatedDevice) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("--fresh removes only a simulated device"), std::string::npos) << result.err;
     EXPECT_EQ(folder.read("/plain/keep"), "precious");
+}
+
+// Every entry of the device that is not a link, with its mode bits the
+// group's and others' permissions allow.
+std::vector<std::string> openToOthers(const fs::path& root) {
+    std::vector<std::string> open;
+    if ((fs::status(root).permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
+        open.push_back(root.string());
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_symlink()) continue;
+        if ((entry.status().permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
+            open.push_back(entry.path().string());
+    }
+    return open;
+}
+
+// The device folder is its owner's: init closes a folder and the files that
+// were open to others, and the verbs that write the settings or the battery
+// anew keep them closed. A folder that another user can write to, or that is
+// another user's, is refused by every verb with the reason.
+TEST_F(QuorvelSimTest, TheDeviceFolderIsItsOwnersAlone) {
+    const fs::path device = folder.root() / "device";
+    folder.write("/device" + std::string(QuorvelSettingsFile::path), "<plist><dict/></plist>");
+    for (const auto& entry : fs::recursive_directory_iterator(device)) fs::permissions(entry.path(), fs::perms(0755));
+    fs::permissions(device, fs::perms(0755));
+    ASSERT_EQ(sim({"init"}).exitCode, 0);
+    EXPECT_EQ(fs::status(device).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(openToOthers(device), std::vector<std::string>{});
+
+    for (const auto& rewrite : std::vector<std::vector<std::string>>{
+             {"defaults", "write", "enabled", "-bool", "true"},
+             {"settings", "open", "Quorvel", "toggle", "enabled"},
+             {"battery", "--current", "40", "--max", "100", "--charging"},
+             {"battery", "--none"},
+             {"battery", "--current", "30", "--max", "100"}}) {
+        ASSERT_EQ(sim(rewrite).exitCode, 0) << rewrite[0];
+        EXPECT_EQ(openToOthers(device), std::vector<std::string>{}) << "after " << rewrite[0] << " " << rewrite[1];
+    }
+
+    fs::permissions(device, fs::perms::group_write | fs::perms::others_write, fs::perm_options::add);
+    for (const auto& verb : std::vector<std::vector<std::string>>{{"init"}, {"battery"}, {"defaults", "read"}, {"views"}}) {
+        const auto result = sim(verb);
+        EXPECT_EQ(result.exitCode, 1) << verb[0];
+        EXPECT_NE(result.err.find("other users can write to the device folder " + device.string()), std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find("chmod go-w"), std::string::npos) << result.err;
+    }
+    fs::permissions(device, fs::perms::owner_all);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(device.c_str(), 65534, 65534), 0);
+        const auto result = sim({"battery"});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find("belongs to another user"), std::string::npos) << result.err;
+        ASSERT_EQ(chown(device.c_str(), 0, 0), 0);
+    }
+    EXPECT_EQ(sim({"battery"}).exitCode, 0);
 }
 
 TEST_F(QuorvelSimTest, MessagesNameAFileOnce) {
