@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Runs one fuzzer for long, under the sanitizers of the asan preset:
-#   scripts/fuzz.sh settings_reader|color_text|power_supply|specifier_list|api_request|battery_history [SECONDS]
+#   scripts/fuzz.sh settings_reader|color_text|power_supply|specifier_list|api_request|access_header|battery_history [SECONDS]
 # New inputs go to build-asan/fuzz/corpus/NAME, a crash to build-asan/fuzz/NAME-crash-*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:-}
 seconds=${2:-600}
 if [ -z "$name" ] || [ ! -d "fuzz/corpus/$name" ]; then
-  echo "usage: scripts/fuzz.sh settings_reader|color_text|power_supply|specifier_list|api_request|battery_history [SECONDS]" >&2
+  echo "usage: scripts/fuzz.sh settings_reader|color_text|power_supply|specifier_list|api_request|access_header|battery_history [SECONDS]" >&2
   exit 2
 fi
 # Larger inputs where they reach a limit of the reader, as fuzz/CMakeLists.txt has it.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <ostream>
 
+#include "AddressFile.h"
 #include "DeviceModel.h"
 #include "InstallLayout.h"
 #include "LiveDevice.h"
@@ -15,6 +16,8 @@ RunCommand::RunCommand(CLI::App& app) : Command(app, "run", "run the device live
     command_->add_option("--port", port_, "the port to serve on; 0 picks a free one")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
+    command_->add_flag("--no-token", noToken_,
+                       "serve without the token, so that any user of this machine can drive the device");
     command_->add_option("--clock", clock_,
                          "real: the clock runs; manual: it moves only when told; Nx: it runs N times as fast (60x)")
         ->check(CLI::Validator(
@@ -57,9 +60,15 @@ void RunCommand::run(std::ostream& out, std::ostream& err) {
     // The device's log lines go to standard error too, for whoever runs it in a terminal.
     LiveDevice device(device_, *DeviceModel::named(model_), *clockRate(clock_), InstallLayout::helperFolder(),
                       stderr);
-    DeviceServer web(device, InstallLayout::webFolder());
-    const int port = web.start(port_);
-    out << "http://127.0.0.1:" << port << "/" << std::endl;
+    DeviceServer web(device, InstallLayout::webFolder(), {.token = !noToken_});
+    web.start(port_);
+    if (noToken_)
+        err << "quorvel-sim run: warning: --no-token: every user of this machine can drive this device, read its "
+               "settings and replay this machine's battery histories at "
+            << web.address() << std::endl;
+    // Written before the address is printed, so whoever waits for the line finds the file.
+    const AddressFile addressFile(Device::open(device_), web.address());
+    out << web.address() << std::endl;
 
     int received = 0;
     sigwait(&endSignals, &received);

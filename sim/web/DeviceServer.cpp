@@ -61,17 +61,39 @@ private:
     std::array<char, 4096> buffer_;
 };
 
+// The address to listen on: one interface's, by number.
+asio::ip::address listenAddress(const DeviceServer::Access& access) {
+    boost::system::error_code error;
+    const asio::ip::address address = asio::ip::make_address(access.listen, error);
+    if (error) throw DeviceError("cannot listen on \"" + access.listen + "\": it is no IP address");
+    if (address.is_unspecified())
+        throw DeviceError("cannot listen on " + access.listen + ": name the address of one interface, the one the page is opened on");
+    if (!access.token && address != asio::ip::make_address("127.0.0.1"))
+        throw DeviceError("serving on " + access.listen + " takes the token: only 127.0.0.1 may go without it");
+    return address;
+}
+
+// An address as a Host header names it: IPv6 in brackets.
+std::string hostText(const asio::ip::address& address) {
+    return address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+}
+
 }  // namespace
 
-DeviceServer::DeviceServer(LiveDevice& device, std::filesystem::path webFolder)
+DeviceServer::DeviceServer(LiveDevice& device, std::filesystem::path webFolder, Access access)
     : device_(device),
+      listen_(listenAddress(access)),
       routes_(device, std::move(webFolder)),
+      gate_(access.token ? std::optional(AccessToken::random()) : std::nullopt),
       encoder_(
           device, [this](ScreenEncoder::Task task) { asio::post(encodeWork_, std::move(task)); },
           [this](ScreenEncoder::Task task) { asio::post(loop_, std::move(task)); }),
-      context_{device, routes_, encoder_, events_,
+      context_{device, routes_, gate_, encoder_, events_,
                [this](ServerContext::Task task) { asio::post(hostWork_, std::move(task)); },
                [this](ServerContext::Task task) { asio::post(loop_, std::move(task)); }} {}
+
+DeviceServer::DeviceServer(LiveDevice& device, std::filesystem::path webFolder)
+    : DeviceServer(device, std::move(webFolder), Access{}) {}
 
 DeviceServer::~DeviceServer() {
     stop();
@@ -84,20 +106,28 @@ int DeviceServer::start(int port) {
     acceptor_.emplace(loop_);
     roomTimer_.emplace(loop_);
     boost::system::error_code error;
-    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
+    const tcp::endpoint endpoint(listen_, static_cast<unsigned short>(port));
     acceptor_->open(endpoint.protocol(), error);
     if (!error) acceptor_->set_option(tcp::acceptor::reuse_address(true), error);
     if (!error) acceptor_->bind(endpoint, error);
     if (!error) acceptor_->listen(asio::socket_base::max_listen_connections, error);
-    if (error) throw DeviceError("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + error.message());
+    if (error)
+        throw DeviceError("cannot listen on " + hostText(listen_) + ":" + std::to_string(port) + ": " + error.message());
     const int bound = acceptor_->local_endpoint().port();
-    routes_.setPort(bound);
+    port_ = bound;
+    routes_.setAddress(hostText(listen_), bound);
+    gate_.setPort(bound);
     // The device's events reach the loop in the order they happen.
     listener_ = device_.events().addListener(
         [this](const DeviceEvents::Event& event) { asio::post(loop_, [this, event] { events_.deliver(event); }); });
     accept();
     thread_ = std::thread([this] { loop_.run(); });
     return bound;
+}
+
+std::string DeviceServer::address() const {
+    const std::string address = "http://" + hostText(listen_) + ":" + std::to_string(port_) + "/";
+    return token() ? address + "?token=" + token()->text() : address;
 }
 
 void DeviceServer::stop() {

@@ -6,6 +6,7 @@
 
 #include <charconv>
 
+#include "AccessGate.h"
 #include "DeviceEvents.h"
 #include "EventStream.h"
 #include "LiveDevice.h"
@@ -64,6 +65,9 @@ void HttpSession::handle() {
     const bool stream = path == "/api/stream";
     if (!context_.routes.allowed(method, header(request, http::field::host), header(request, http::field::origin), stream))
         return answer(Routes::status(403), keepAlive);
+    if (auto instead = context_.gate.check(method, target, header(request, http::field::authorization),
+                                           header(request, http::field::cookie)))
+        return answer(*instead, keepAlive);
 
     if (stream && method == "GET") {
         if (!beast::websocket::is_upgrade(request))
@@ -107,6 +111,7 @@ void HttpSession::answer(const Routes::Answer& answer, bool keepAlive) {
     response_.set("Cross-Origin-Opener-Policy", "same-origin");
     response_.set("Cross-Origin-Embedder-Policy", "require-corp");
     if (!answer.cacheable) response_.set(http::field::cache_control, "no-store");
+    for (const auto& [name, value] : answer.headers) response_.set(name, value);
     response_.keep_alive(keepAlive);
     if (head_) {
         response_.content_length(answer.body.size());

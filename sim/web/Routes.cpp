@@ -83,10 +83,11 @@ Routes::Routes(LiveDevice& device, std::filesystem::path webFolder)
 
 bool Routes::allowed(const std::string& method, const std::string& host, const std::string& origin, bool changes) const {
     const std::string port = ":" + std::to_string(port_);
-    if (host != "127.0.0.1" + port && host != "localhost" + port) return false;
+    const bool loopback = host_ == "127.0.0.1";
+    if (host != host_ + port && !(loopback && host == "localhost" + port)) return false;
     if (!changes && (method == "GET" || method == "HEAD")) return true;
     // Browsers name the page's origin on every POST and WebSocket; tools send none.
-    return origin.empty() || origin == "http://127.0.0.1" + port || origin == "http://localhost" + port;
+    return origin.empty() || origin == "http://" + host_ + port || (loopback && origin == "http://localhost" + port);
 }
 
 std::string Routes::pathOf(const std::string& target) { return target.substr(0, target.find('?')); }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "LiveFailure.h"
 
@@ -29,10 +31,11 @@ class LiveDevice;
 //   POST /api/battery            {"current": N, "max": M[, "status": S]}, {"status": S}, {"none": true}, {"host": true};
 //                                a model: {"discharge": N}, {"charge": M}, {"hold": true}, {"replay": NAME[, "from": T]}
 //
-// Requests must name this server as their Host (127.0.0.1 or localhost with
-// its port), and one from a browser that can change the device (a POST, the
+// Requests must name this server as their Host (its address, or localhost on
+// 127.0.0.1, with its port), and one from a browser that can change the device (a POST, the
 // stream) must come from the page's own origin, so no other web site can drive
-// the device through the user's browser.
+// the device through the user's browser. Before any of this, the API and the
+// streams want the run's token (AccessGate).
 class Routes {
 public:
     struct Request {
@@ -45,14 +48,20 @@ public:
         std::string contentType = "application/json";
         std::string body;
         bool cacheable = false;  // the page's files; API answers are never stored
+        std::vector<std::pair<std::string, std::string>> headers{};  // more header fields: name, value
     };
 
     Routes(LiveDevice& device, std::filesystem::path webFolder);
 
-    void setPort(int port) { port_ = port; }
+    // The address the server listens on, as a Host names it ("127.0.0.1",
+    // "[::1]"), and its port.
+    void setAddress(std::string host, int port) {
+        host_ = std::move(host);
+        port_ = port;
+    }
     // Whether a request with that method, Host and Origin (empty when absent)
     // may be served (`changes`: it can change the device, as the stream can);
-    // when not, status(403) is its answer.
+    // when not, status(403) is its answer. On 127.0.0.1, "localhost" names it too.
     bool allowed(const std::string& method, const std::string& host, const std::string& origin, bool changes) const;
 
     // Whether the answer waits for a host's reply (up to its timeout): such a
@@ -81,5 +90,6 @@ private:
 
     LiveDevice& device_;
     const std::filesystem::path webFolder_;
+    std::string host_ = "127.0.0.1";
     int port_ = 0;
 };

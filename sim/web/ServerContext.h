@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 
+class AccessGate;
 class EventHub;
 class LiveDevice;
 class Routes;
@@ -13,6 +14,7 @@ struct ServerContext {
 
     LiveDevice& device;
     Routes& routes;
+    const AccessGate& gate;
     ScreenEncoder& encoder;
     EventHub& events;
     // Runs a task that may wait for a host on a worker thread of its own, off

@@ -87,7 +87,33 @@ test('errors from the server show on the page, which goes on working', async (t)
   assert.deepEqual(page.pageErrors, []);
 });
 
-test('the page reconnects by itself to a device started again, and shows it afresh', async (t) => {
+test('opened without the token the page says how to get in; the printed address signs it in with an HttpOnly cookie', async (t) => {
+  const device = await LiveDevice.start();
+  t.after(() => device.stop());
+  const bare = new URL('/', device.url).href;
+  const stranger = await browser.newPage();
+  t.after(() => stranger.close());
+  await stranger.goto(bare);
+  const connection = stranger.locator('#connection');
+  await eventually(async () => (await connection.getAttribute('data-state')) === 'refused', 'refused shown');
+  assert.equal(await connection.innerText(), 'not signed in');
+  assert.match(await stranger.locator('#errors').innerText(), /open the address that quorvel-sim run printed/);
+
+  // Through the printed address: signed in, and the token gone from the
+  // address bar and out of the page's reach.
+  const page = await openDevicePage(browser, device);
+  assert.equal(page.url(), bare);
+  assert.equal(await page.evaluate(() => document.cookie), '');
+  const cookies = await page.context().cookies();
+  assert.deepEqual(
+    cookies.map(({ name, value, httpOnly, sameSite }) => ({ name, value, httpOnly, sameSite })),
+    [{ name: `quorvel-token-${new URL(device.url).port}`, value: device.token, httpOnly: true, sameSite: 'Strict' }],
+  );
+  assert.equal(await page.evaluate(async () => (await fetch('/api/state')).status), 200);
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test('the page reconnects by itself to a device started again once signed in there, and shows it afresh', async (t) => {
   const device = await LiveDevice.start();
   t.after(() => device.stop());
   const page = await openDevicePage(browser, device);
@@ -105,10 +131,16 @@ test('the page reconnects by itself to a device started again, and shows it afre
   await ended;
   await eventually(async () => (await connection.innerText()) === 'reconnecting…', 'reconnecting… shown');
 
-  // Back on the same port: live again, a whole new screen drawn, and the
-  // panels fed by the new stream.
+  // Back on the same port with a new token: the page is not signed in there
+  // and says so. Signing in on another tab, through the new printed address,
+  // sets the cookie for this one too: live again, a whole new screen drawn,
+  // and the panels fed by the new stream.
   await page.waitForTimeout(2500); // past the longest wait between tries
   await device.restart();
+  await eventually(async () => (await connection.getAttribute('data-state')) === 'refused', 'not signed in shown');
+  const tab = await page.context().newPage();
+  t.after(() => tab.close());
+  await tab.goto(device.url);
   await eventually(async () => (await connection.getAttribute('data-state')) === 'live', 'live again');
   await eventually(
     async () => Number(await page.locator('#screen').getAttribute('data-frames')) > framesBefore,

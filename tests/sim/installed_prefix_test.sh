@@ -67,11 +67,13 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 url=$(head -1 "$work/run.out")
-[[ $url =~ ^http://127\.0\.0\.1:([0-9]+)/$ ]] || fail "run printed no address: $url $(cat "$work/run.err")"
+[[ $url =~ ^http://127\.0\.0\.1:([0-9]+)/\?token=([0-9a-f]+)$ ]] || fail "run printed no address: $url $(cat "$work/run.err")"
 port=${BASH_REMATCH[1]}
+token=${BASH_REMATCH[2]}
+[[ $(cat "$device/.live-address") == "$url" ]] || fail "the address file does not hold $url"
 get() {
   exec 3<>"/dev/tcp/127.0.0.1/$port"
-  printf 'GET %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nConnection: close\r\n\r\n' "$1" "$port" >&3
+  printf 'GET %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nAuthorization: Bearer %s\r\nConnection: close\r\n\r\n' "$1" "$port" "$token" >&3
   cat <&3
   exec 3<&-
 }

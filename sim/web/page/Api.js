@@ -47,6 +47,19 @@ export class Api {
     return response;
   }
 
+  // Why the device turns this page away, when it does: its answer to a request
+  // without the token (the page was opened without the address that `run`
+  // printed, or the device was started again since, with a new token); null
+  // when it does not, or cannot be reached.
+  static async refusal() {
+    try {
+      const response = await fetch('/api/state', { cache: 'no-store' });
+      return response.status === 401 ? await Api.errorText(response) : null;
+    } catch {
+      return null;
+    }
+  }
+
   // The server answers errors as {"error": "..."}; anything else is shown as it came.
   static async errorText(response) {
     const text = await response.text().catch(() => '');

@@ -16,6 +16,10 @@ import { Stream } from './Stream.js';
 
 const byId = (id) => document.getElementById(id);
 
+// The server takes the token out of the address as it signs the page in; one
+// it did not take (not this run's) goes too, so that it is not kept in the history.
+if (new URLSearchParams(window.location.search).has('token')) window.history.replaceState(null, '', window.location.pathname);
+
 const errors = new ErrorList(byId('errors'));
 const api = new Api((message) => errors.add(message));
 
@@ -176,10 +180,19 @@ const stream = new Stream('/api/stream', {
     connection.textContent = 'live';
     screen.reset();
   },
-  onClose: () => {
+  onClose: async () => {
     connection.dataset.state = 'lost';
     connection.textContent = 'reconnecting…';
     screen.reset();
+    // A stream the device refuses for want of the token closes as a lost one
+    // does; the API says which it was. The stream keeps trying: signing in
+    // on another tab of the device sets the cookie for this one too.
+    const refusal = await Api.refusal();
+    if (refusal && !stream.open) {
+      connection.dataset.state = 'refused';
+      connection.textContent = 'not signed in';
+      errors.add(refusal);
+    }
   },
   onMessage: (message) => handlers[message.type]?.(message),
   onUpdate: (buffer) => screen.show(buffer),

@@ -1,8 +1,11 @@
 // A live device for one test: its own device folder, `quorvel-sim run` on a
 // free port with the manual clock, ended by its pid when the test is done (also
-// when it failed), and the folder removed.
+// when it failed), and the folder removed. `url` is the address it printed,
+// with its token: a page opened there signs in with the device's cookie. The
+// test's own requests take the token from the address file in the device
+// folder, as the owner's scripts do.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -47,6 +50,7 @@ export class LiveDevice {
     this.folder = folder;
     this.child = null;
     this.url = null;
+    this.token = null;
     this.output = '';
   }
 
@@ -72,10 +76,16 @@ export class LiveDevice {
       child.stdout.on('data', (text) => {
         this.output += text;
         pending += text;
-        const match = /^(http:\/\/127\.0\.0\.1:\d+\/)$/m.exec(pending);
+        const match = /^(http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+)$/m.exec(pending);
         if (match && !this.url) {
-          this.url = match[1];
           clearTimeout(timer);
+          const address = readFileSync(path.join(this.folder, '.live-address'), 'utf8').trim();
+          if (address !== match[1]) {
+            reject(new Error(`the address file holds ${address}, not the address printed, ${match[1]}`));
+            return;
+          }
+          this.url = address;
+          this.token = new URL(address).searchParams.get('token');
           resolve();
         }
       });
@@ -133,11 +143,12 @@ export class LiveDevice {
       clearTimeout(timer);
     }
     this.url = null;
+    this.token = null;
     await this.launch(['run', '--device', this.folder, '--port', port, '--clock', 'manual']);
   }
 
   async get(route) {
-    const response = await fetch(new URL(route, this.url));
+    const response = await fetch(new URL(route, this.url), { headers: { Authorization: `Bearer ${this.token}` } });
     if (!response.ok) throw new Error(`GET ${route}: ${response.status} ${await response.text()}`);
     return response.json();
   }

@@ -20,10 +20,12 @@ export function launchBrowser() {
   });
 }
 
-// A page on the device's address that has shown its first frame. Errors the
-// page itself throws are collected in `page.pageErrors`.
+// A page on the device's address that has shown its first frame, in a
+// browser context of its own (its cookies, where more pages may open).
+// Errors the page itself throws are collected in `page.pageErrors`.
 export async function openDevicePage(browser, device) {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const page = await context.newPage();
   page.pageErrors = [];
   page.on('pageerror', (error) => page.pageErrors.push(error.message));
   await page.goto(device.url);

@@ -107,9 +107,13 @@ private:
     bool connected_ = false;
 };
 
-std::string stateRequest(int port, bool keepAlive = false) {
-    return "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" +
-           (keepAlive ? "" : "Connection: close\r\n") + "\r\n";
+// A request's Host and Authorization lines for the device.
+std::string hostAndToken(const LiveDeviceProcess& live) {
+    return "Host: 127.0.0.1:" + std::to_string(live.port()) + "\r\nAuthorization: Bearer " + live.token() + "\r\n";
+}
+
+std::string stateRequest(const LiveDeviceProcess& live, bool keepAlive = false) {
+    return "GET /api/state HTTP/1.1\r\n" + hostAndToken(live) + (keepAlive ? "" : "Connection: close\r\n") + "\r\n";
 }
 
 // A screen update as the stream sends it (ScreenUpdateMessage), each tile's
@@ -213,7 +217,7 @@ protected:
 
 TEST_F(DeviceServerTest, TheStreamShowsTheScreenAndTakesTouchesAndTheHomeButton) {
     LiveDeviceProcess live(makeDevice());
-    StreamClient stream(live.port());
+    StreamClient stream(live.port(), live.token());
     const auto snapshot = stream.readUntil("snapshot");
     ASSERT_TRUE(snapshot);
     EXPECT_EQ((*snapshot)["state"]["model"]["name"], "small");
@@ -275,7 +279,7 @@ TEST_F(DeviceServerTest, TheStreamShowsTheScreenAndTakesTouchesAndTheHomeButton)
 // person at the page waits for.
 TEST_F(DeviceServerTest, ATouchsPictureGoesOutBeforeItsAnswer) {
     LiveDeviceProcess live(makeDevice());
-    StreamClient stream(live.port());
+    StreamClient stream(live.port(), live.token());
     ASSERT_TRUE(stream.readUntil("snapshot"));
     using Kind = StreamClient::Message::Kind;
     std::uint64_t shown = 0;
@@ -340,7 +344,7 @@ TEST_F(DeviceServerTest, AHundredStreamClientsAllHearOneChange) {
     constexpr int clients = 100;
     std::vector<std::unique_ptr<StreamClient>> streams;
     for (int i = 0; i < clients; ++i) {
-        streams.push_back(std::make_unique<StreamClient>(live.port()));
+        streams.push_back(std::make_unique<StreamClient>(live.port(), live.token()));
         ASSERT_TRUE(streams.back()->readUntil("snapshot")) << "client " << i;
     }
     std::vector<double> heardAfter(clients, -1);
@@ -363,7 +367,7 @@ TEST_F(DeviceServerTest, TheStreamTellsOfEveryChangeToTheSettingsFile) {
     const fs::path root = makeDevice();
     const fs::path file = root / "var/mobile/Library/Preferences/com.veskarin.quorvel.plist";
     LiveDeviceProcess live(root);
-    StreamClient stream(live.port());
+    StreamClient stream(live.port(), live.token());
     ASSERT_TRUE(stream.readUntil("snapshot"));
     const auto plist = [](const std::string& body) { return "<plist version=\"1.0\"><dict>" + body + "</dict></plist>"; };
 
@@ -427,14 +431,14 @@ TEST_F(DeviceServerTest, ClosedClientsGiveBackEveryDescriptorAndThread) {
         std::vector<std::unique_ptr<StreamClient>> streams;
         std::vector<std::unique_ptr<RawConnection>> others;
         for (int i = 0; i < 40; ++i) {
-            streams.push_back(std::make_unique<StreamClient>(live.port()));
+            streams.push_back(std::make_unique<StreamClient>(live.port(), live.token()));
             ASSERT_TRUE(streams.back()->readUntil("snapshot"));
         }
         // Event streams, and keep-alive connections that asked once.
         for (int i = 0; i < 60; ++i) {
             others.push_back(std::make_unique<RawConnection>(live.port()));
-            const std::string request = i % 2 ? stateRequest(live.port(), true)
-                                              : "GET /api/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(live.port()) + "\r\n\r\n";
+            const std::string request = i % 2 ? stateRequest(live, true)
+                                              : "GET /api/events HTTP/1.1\r\n" + hostAndToken(live) + "\r\n";
             ASSERT_TRUE(others.back()->send(request));
             EXPECT_NE(others.back()->readUntil(i % 2 ? "\"foreground\"" : "200 OK", 10s).find("200 OK"), std::string::npos);
         }
@@ -460,7 +464,7 @@ TEST_F(DeviceServerTest, EightHundredParallelStateRequestsAllSucceed) {
         ASSERT_TRUE(connections.back()->connected()) << i;
     }
     const auto start = Clock::now();
-    for (auto& connection : connections) ASSERT_TRUE(connection->send(stateRequest(live.port())));
+    for (auto& connection : connections) ASSERT_TRUE(connection->send(stateRequest(live)));
     // Every answer, read as the connections close one after the other.
     std::vector<std::string> answers(requests);
     std::vector<bool> done(requests, false);
@@ -500,12 +504,12 @@ TEST_F(DeviceServerTest, AConnectionOverTheCapIsRefusedCleanlyAndTheNextOneFinds
     LiveDeviceProcess live(makeDevice());
     std::vector<std::unique_ptr<StreamClient>> streams;
     for (int i = 0; i < 256; ++i) {
-        streams.push_back(std::make_unique<StreamClient>(live.port()));
+        streams.push_back(std::make_unique<StreamClient>(live.port(), live.token()));
         ASSERT_TRUE(streams.back()->readUntil("snapshot")) << "client " << i;
     }
     RawConnection extra(live.port());
     ASSERT_TRUE(extra.connected());
-    ASSERT_TRUE(extra.send(stateRequest(live.port())));
+    ASSERT_TRUE(extra.send(stateRequest(live)));
     const std::string refusal = extra.readAll(10s);
     EXPECT_TRUE(refusal.starts_with("HTTP/1.1 503")) << refusal;
     EXPECT_NE(refusal.find("\"error\""), std::string::npos) << refusal;
@@ -544,7 +548,7 @@ TEST_F(DeviceServerTest, HostileStreamInputGetsACloseWithAReasonOrAnErrorAndChan
         {"text that is not UTF-8", invalidUtf8, false, 1007},
     };
     for (const Case& c : cases) {
-        StreamClient stream(live.port());
+        StreamClient stream(live.port(), live.token());
         ASSERT_TRUE(stream.readUntil("snapshot")) << c.what;
         ASSERT_TRUE(c.binary ? stream.sendBinary(c.text) : stream.sendText(c.text)) << c.what;
         StreamClient::Message reply;
@@ -568,7 +572,7 @@ TEST_F(DeviceServerTest, HostileStreamInputGetsACloseWithAReasonOrAnErrorAndChan
         }
     }
     // A foreign page's stream is refused at the door.
-    EXPECT_THROW(StreamClient(live.port(), "http://evil.example"), std::runtime_error);
+    EXPECT_THROW(StreamClient(live.port(), live.token(), "http://evil.example"), std::runtime_error);
     EXPECT_EQ(lasting(live.get("/api/state")), before);
 }
 
@@ -578,7 +582,7 @@ TEST_F(DeviceServerTest, AFloodOfMovesMergesAndAPileOfTouchesClosesTheStream) {
     // Between the home screen's icons, where a finger changes nothing.
     const double x = 160, y = 400;
     {
-        StreamClient stream(live.port());
+        StreamClient stream(live.port(), live.token());
         ASSERT_TRUE(stream.readUntil("snapshot"));
         constexpr int moves = 3000;
         stream.send({{"type", "touch"}, {"id", 1}, {"phase", "began"}, {"x", x}, {"y", y}});
@@ -598,7 +602,7 @@ TEST_F(DeviceServerTest, AFloodOfMovesMergesAndAPileOfTouchesClosesTheStream) {
     }
     {
         // Touches that cannot merge pile up behind the device; past the bound the stream closes.
-        StreamClient stream(live.port());
+        StreamClient stream(live.port(), live.token());
         ASSERT_TRUE(stream.readUntil("snapshot"));
         for (int i = 0; i < 400; ++i)
             if (!stream.send({{"type", "touch"}, {"id", i}, {"phase", i % 2 ? "cancelled" : "began"}, {"x", x}, {"y", y}})) break;

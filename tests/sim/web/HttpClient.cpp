@@ -13,10 +13,11 @@ using asio::ip::tcp;
 
 namespace {
 
-http::request<http::string_body> makeRequest(http::verb method, const std::string& target, int port,
-                                             const HttpClient::Headers& headers) {
+http::request<http::string_body> makeRequest(http::verb method, const std::string& target, const std::string& address,
+                                             int port, const std::string& token, const HttpClient::Headers& headers) {
     http::request<http::string_body> request{method, target, 11};
-    request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+    request.set(http::field::host, address + ":" + std::to_string(port));
+    if (!token.empty()) request.set(http::field::authorization, "Bearer " + token);
     for (const auto& [name, value] : headers) request.set(name, value);
     return request;
 }
@@ -46,7 +47,7 @@ std::optional<HttpClient::Answer> HttpClient::request(const std::string& method,
                                                       const std::string& contentType) const {
     asio::io_context loop;
     beast::tcp_stream stream(loop);
-    auto request = makeRequest(http::string_to_verb(method), target, port_, headers);
+    auto request = makeRequest(http::string_to_verb(method), target, address_, port_, token_, headers);
     if (method == "POST") {
         request.set(http::field::content_type, contentType);
         request.body() = body;
@@ -59,7 +60,7 @@ std::optional<HttpClient::Answer> HttpClient::request(const std::string& method,
     bool done = false;
     beast::error_code failure;
     stream.expires_after(timeout_);
-    stream.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_), [&](beast::error_code error) {
+    stream.async_connect(tcp::endpoint(asio::ip::make_address(address_), port_), [&](beast::error_code error) {
         if (error) {
             failure = error;
             done = true;
@@ -78,16 +79,25 @@ std::optional<HttpClient::Answer> HttpClient::request(const std::string& method,
         });
     });
     if (!runUntil(loop, done, timeout_) || failure) return std::nullopt;
-    return Answer{int(parser.get().result_int()), parser.get().body()};
+    Answer answer{int(parser.get().result_int()), parser.get().body()};
+    for (const auto& field : parser.get()) answer.headers.emplace_back(field.name_string(), field.value());
+    return answer;
 }
 
-bool HttpClient::stream(const std::string& target, const std::function<bool(std::string_view)>& receive) const {
+std::string HttpClient::Answer::header(const std::string& name) const {
+    for (const auto& [field, value] : headers)
+        if (beast::iequals(field, name)) return value;
+    return {};
+}
+
+bool HttpClient::stream(const std::string& target, const std::function<bool(std::string_view)>& receive,
+                        const Headers& headers) const {
     asio::io_context loop;
     beast::tcp_stream stream(loop);
     beast::error_code error;
-    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_), error);
+    stream.connect(tcp::endpoint(asio::ip::make_address(address_), port_), error);
     if (error) return false;
-    auto request = makeRequest(http::verb::get, target, port_, {});
+    auto request = makeRequest(http::verb::get, target, address_, port_, token_, headers);
     http::write(stream, request, error);
     if (error) return false;
     beast::flat_buffer buffer;

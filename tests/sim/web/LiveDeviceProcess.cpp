@@ -1,7 +1,6 @@
 #include "LiveDeviceProcess.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -13,9 +12,7 @@
 #include <thread>
 
 LiveDeviceProcess::LiveDeviceProcess(const std::filesystem::path& device, std::vector<std::string> options)
-    : device_(device), errorFile_(device.string() + ".stderr") {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    : device_(device), outputFile_(device.string() + ".stdout"), errorFile_(device.string() + ".stderr") {
     std::vector<std::string> arguments{QUORVEL_SIM, "run", "--device", device.string(), "--port", "0"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     pid_ = fork();
@@ -23,7 +20,9 @@ LiveDeviceProcess::LiveDeviceProcess(const std::filesystem::path& device, std::v
     if (pid_ == 0) {
         // Should the test die first, the server ends and takes its processes along.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
-        dup2(out[1], STDOUT_FILENO);
+        // Both into files, which never fill up as a pipe nobody reads would.
+        const int out = open(outputFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
         const int err = open(errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(err, STDERR_FILENO);
         std::vector<char*> argv;
@@ -32,29 +31,51 @@ LiveDeviceProcess::LiveDeviceProcess(const std::filesystem::path& device, std::v
         execv(argv[0], argv.data());
         _exit(127);
     }
-    close(out[1]);
+    // The first line is the address; it comes once the device serves.
     std::string line;
-    pollfd ready{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&ready, 1, 30000) > 0) {
-        char buffer[256];
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        line.append(buffer, n);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        line = output();
+        int status = 0;
+        const bool ended = waitpid(pid_, &status, WNOHANG) == pid_;
+        if (ended) pid_ = 0;
+        if (line.find('\n') != std::string::npos || ended || std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    close(out[0]);
-    const std::string prefix = "http://127.0.0.1:";
-    if (!line.starts_with(prefix) || line.find('\n') == std::string::npos) {
+    // "http://HOST:PORT/" or "http://HOST:PORT/?token=TOKEN"
+    const std::string prefix = "http://";
+    const auto end = line.find('\n');
+    const auto colon = line.find(':', prefix.size());
+    if (!line.starts_with(prefix) || end == std::string::npos || colon > end) {
         stop(SIGKILL);
         throw std::runtime_error("quorvel-sim run printed \"" + line + "\"; standard error: " + errors());
     }
-    url_ = line.substr(0, line.find('\n'));
-    port_ = std::stoi(url_.substr(prefix.size()));
+    url_ = line.substr(0, end);
+    host_ = url_.substr(prefix.size(), colon - prefix.size());
+    port_ = std::stoi(url_.substr(colon + 1));
+    std::ifstream file(device_ / ".live-address");
+    std::string address;
+    std::getline(file, address);
+    if (address != url_) {
+        stop(SIGKILL);
+        throw std::runtime_error("the address file holds \"" + address + "\", not the address printed, " + url_);
+    }
+    const auto token = url_.find("?token=");
+    if (token != std::string::npos) token_ = url_.substr(token + 7);
 }
 
 LiveDeviceProcess::~LiveDeviceProcess() {
     if (pid_ > 0) stop(SIGTERM);
     std::error_code error;
+    std::filesystem::remove(outputFile_, error);
     std::filesystem::remove(errorFile_, error);
+}
+
+std::string LiveDeviceProcess::output() const {
+    std::ifstream in(outputFile_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::string LiveDeviceProcess::errors() const {

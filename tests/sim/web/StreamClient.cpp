@@ -19,13 +19,15 @@ struct StreamClient::Connection {
     beast::flat_buffer buffer;
 };
 
-StreamClient::StreamClient(int port, const std::string& origin) : connection_(std::make_unique<Connection>()) {
+StreamClient::StreamClient(int port, const std::string& token, const std::string& origin)
+    : connection_(std::make_unique<Connection>()) {
     auto& socket = connection_->socket;
     beast::error_code error;
     beast::get_lowest_layer(socket).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), error);
     if (error) throw std::runtime_error("cannot connect: " + error.message());
-    socket.set_option(websocket::stream_base::decorator([origin](websocket::request_type& request) {
+    socket.set_option(websocket::stream_base::decorator([origin, token](websocket::request_type& request) {
         if (!origin.empty()) request.set(beast::http::field::origin, origin);
+        if (!token.empty()) request.set(beast::http::field::authorization, "Bearer " + token);
     }));
     socket.read_message_max(64 * 1024 * 1024);
     socket.handshake("127.0.0.1:" + std::to_string(port), "/api/stream", error);

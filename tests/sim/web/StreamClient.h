@@ -17,8 +17,9 @@ public:
         nlohmann::json json() const { return nlohmann::json::parse(bytes, nullptr, false); }
     };
 
-    // Connects and upgrades; throws std::runtime_error when it cannot.
-    StreamClient(int port, const std::string& origin = "");
+    // Connects and upgrades, showing the token when given as
+    // "Authorization: Bearer TOKEN"; throws std::runtime_error when it cannot.
+    StreamClient(int port, const std::string& token, const std::string& origin = "");
     ~StreamClient();
     StreamClient(const StreamClient&) = delete;
     StreamClient& operator=(const StreamClient&) = delete;
