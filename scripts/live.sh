@@ -5,7 +5,7 @@
 # a browser (it holds this run's token); Ctrl-C ends the device and every
 # process it started.
 #
-#   scripts/live.sh [--port P] [--model small|large] [--clock real|manual]
+#   scripts/live.sh [--port P] [--model small|large] [--clock real|manual] [--listen ADDR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/stages.sh

@@ -39,9 +39,9 @@ libraries=(
   libplist-dev libcairo2-dev libpango1.0-dev
   # the command line and JSON
   libcli11-dev nlohmann-json3-dev
-  # the live device's network side (Boost.Asio and Boost.Beast, header-only) and
-  # its screen pictures
-  libboost-dev libpng-dev
+  # the live device's network side (Boost.Asio and Boost.Beast, header-only), its
+  # screen pictures, and the QR code of its address
+  libboost-dev libpng-dev libqrencode-dev
   # GoogleTest: the build folder is set up for the device and the tests at once,
   # so the test command later builds only what is still missing
   libgtest-dev

@@ -1,6 +1,7 @@
 #include "RunCommand.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <ostream>
@@ -10,14 +11,20 @@
 #include "InstallLayout.h"
 #include "LiveDevice.h"
 #include "DeviceServer.h"
+#include "TerminalQrCode.h"
 
 RunCommand::RunCommand(CLI::App& app) : Command(app, "run", "run the device live and serve its screen on 127.0.0.1") {
     addDeviceOption();
     command_->add_option("--port", port_, "the port to serve on; 0 picks a free one")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
+    CLI::Option* listen = command_->add_option(
+        "--listen", listen_,
+        "serve on this address (one interface's, e.g. 192.168.1.20) instead of 127.0.0.1, to open the page on a "
+        "phone on the same network; prints a QR code of the address");
     command_->add_flag("--no-token", noToken_,
-                       "serve without the token, so that any user of this machine can drive the device");
+                       "serve without the token, so that any user of this machine can drive the device (127.0.0.1 only)")
+        ->excludes(listen);
     command_->add_option("--clock", clock_,
                          "real: the clock runs; manual: it moves only when told; Nx: it runs N times as fast (60x)")
         ->check(CLI::Validator(
@@ -60,7 +67,9 @@ void RunCommand::run(std::ostream& out, std::ostream& err) {
     // The device's log lines go to standard error too, for whoever runs it in a terminal.
     LiveDevice device(device_, *DeviceModel::named(model_), *clockRate(clock_), InstallLayout::helperFolder(),
                       stderr);
-    DeviceServer web(device, InstallLayout::webFolder(), {.token = !noToken_});
+    DeviceServer::Access access{.token = !noToken_};
+    if (!listen_.empty()) access.listen = listen_;
+    DeviceServer web(device, InstallLayout::webFolder(), access);
     web.start(port_);
     if (noToken_)
         err << "quorvel-sim run: warning: --no-token: every user of this machine can drive this device, read its "
@@ -69,6 +78,7 @@ void RunCommand::run(std::ostream& out, std::ostream& err) {
     // Written before the address is printed, so whoever waits for the line finds the file.
     const AddressFile addressFile(Device::open(device_), web.address());
     out << web.address() << std::endl;
+    if (!listen_.empty()) out << TerminalQrCode::draw(web.address(), isatty(STDOUT_FILENO)) << std::flush;
 
     int received = 0;
     sigwait(&endSignals, &received);

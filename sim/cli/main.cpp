@@ -7,7 +7,7 @@
 //   quorvel-sim defaults [--device DIR] read [--xml] [KEY] | write KEY TYPE VALUE | delete KEY
 //   quorvel-sim settings [--device DIR] [--json] [--full] STEP...
 //   quorvel-sim run      [--device DIR] [--port P] [--clock real|manual] [--model small|large]
-//                        [--no-token]
+//                        [--listen ADDR | --no-token]
 //
 // Exit status: 0 when done, 1 when the device or a file stood in the way, 2 for
 // a command line that cannot be read (one line on standard error says why).

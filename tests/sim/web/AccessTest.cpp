@@ -1,5 +1,6 @@
 // Who may drive a running device: the token in the printed address, the page's
-// cookie for it, --no-token, and what another user of the machine can reach. Each case runs `quorvel-sim run` in a
+// cookie for it, --no-token, --listen on another loopback address, and what
+// another user of the machine can reach. Each case runs `quorvel-sim run` in a
 // child process on a device and a port of its own.
 
 #include <gtest/gtest.h>
@@ -212,7 +213,8 @@ TEST_F(AccessTest, ThePageTradesTheTokenForACookieThatOpensTheApiAndTheStream) {
     EXPECT_NE(wrong->body.find("<html"), std::string::npos);
 }
 
-// --no-token lets every request in, and says so when the device starts.
+// --no-token lets every request in, and says so when the device starts; it
+// goes only with 127.0.0.1.
 TEST_F(AccessTest, NoTokenLetsEveryRequestInAndWarns) {
     const fs::path device = makeDevice();
     LiveDeviceProcess live(device, {"--clock", "manual", "--no-token"});
@@ -223,6 +225,40 @@ TEST_F(AccessTest, NoTokenLetsEveryRequestInAndWarns) {
     EXPECT_TRUE(stream.readUntil("snapshot"));
     EXPECT_NE(live.errors().find("warning: --no-token: every user of this machine can drive this device"), std::string::npos)
         << live.errors();
+
+    const auto refused = runCommand({QUORVEL_SIM, "run", "--device", device.string(), "--no-token", "--listen", "127.0.0.2"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("--listen excludes --no-token"), std::string::npos) << refused.err;
+}
+
+// --listen serves on that address only, with the token, and prints its
+// address there followed by a QR code of it; Host and Origin must name that
+// address. One that is no single interface's is refused.
+TEST_F(AccessTest, ListenServesAnotherAddressWithTheTokenAndChecksItsHost) {
+    const fs::path device = makeDevice();
+    LiveDeviceProcess live(device, {"--clock", "manual", "--listen", "127.0.0.2"});
+    const std::string port = std::to_string(live.port());
+    EXPECT_EQ(live.host(), "127.0.0.2");
+    EXPECT_EQ(live.url(), "http://127.0.0.2:" + port + "/?token=" + live.token());
+    ASSERT_EQ(live.token().size(), 2 * AccessToken::randomBytes);
+    // The QR code follows the address: lines of half blocks, as wide as they are
+    // tall twice over.
+    eventually([&] { return live.output().find("\n\u2588") != std::string::npos; }, 5s);
+
+    EXPECT_EQ(live.client().get("/api/state")->status, 200);
+    EXPECT_EQ(HttpClient(live.port(), "", "127.0.0.2").get("/api/state")->status, 401);
+    for (const char* host : {"127.0.0.1", "localhost"})
+        EXPECT_EQ(live.client().get("/api/state", {{"Host", std::string(host) + ":" + port}})->status, 403) << host;
+    EXPECT_EQ(live.client().post("/api/home", "", {{"Origin", "http://127.0.0.2:" + port}})->status, 200);
+    EXPECT_EQ(live.client().post("/api/home", "", {{"Origin", "http://127.0.0.1:" + port}})->status, 403);
+    EXPECT_FALSE(HttpClient(live.port(), live.token(), "127.0.0.1", 2s).get("/api/state")) << "nothing on 127.0.0.1";
+
+    for (const auto& [address, message] : {std::pair{"0.0.0.0", "name the address of one interface"},
+                                           std::pair{"my-laptop", "it is no IP address"}}) {
+        const auto refused = runCommand({QUORVEL_SIM, "run", "--device", device.string(), "--listen", address});
+        EXPECT_EQ(refused.exitCode, 1) << address;
+        EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
+    }
 }
 
 // A session that signs in, uses the API, both streams and the log leaves the
