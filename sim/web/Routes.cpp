@@ -60,7 +60,9 @@ const char* contentType(const std::filesystem::path& file) {
 }
 
 // A path of the page's files: names of letters, digits, '.', '-' and '_'
-// between slashes, none of them "." or "..". Anything else names no file.
+// between slashes, none of them "." or "..", and none empty but the last (a
+// folder's index.html). Anything else names no file: "//etc/passwd" would
+// name the machine's own file once joined to the web folder.
 bool plainPath(const std::string& path) {
     if (path.empty() || path[0] != '/') return false;
     std::size_t start = 1;
@@ -68,7 +70,7 @@ bool plainPath(const std::string& path) {
         std::size_t end = path.find('/', start);
         if (end == std::string::npos) end = path.size();
         const std::string_view name(path.data() + start, end - start);
-        if (name == "." || name == "..") return false;
+        if (name == "." || name == ".." || (name.empty() && end != path.size())) return false;
         for (char c : name)
             if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') return false;
         start = end + 1;

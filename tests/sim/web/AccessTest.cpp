@@ -175,9 +175,16 @@ TEST_F(AccessTest, WithoutTheTokenEveryApiPathAndBothStreamsGet401AndNothingChan
     for (const char* key : {"clock", "foreground", "orientation", "battery", "processes"})
         EXPECT_EQ(after[key], before[key]) << key;
 
-    // The page's files hold nothing private, and load without it.
+    // The page's files hold nothing private, and load without it; nothing
+    // beside them does, the address file least of all.
     for (const char* file : {"/", "/app.js", "/Api.js", "/style.css"})
         EXPECT_EQ(anonymous.get(file)->status, 200) << file;
+    for (const std::string& elsewhere : {"/" + (folder.root() / "device/.live-address").string(), std::string("//etc/hostname"),
+                                         std::string("/.//etc/hostname"), std::string("/..//etc/hostname")}) {
+        const auto answer = anonymous.get(elsewhere);
+        EXPECT_EQ(answer->status, 404) << elsewhere;
+        EXPECT_EQ(answer->body.find(token), std::string::npos) << elsewhere;
+    }
     // With it, both streams open.
     EXPECT_TRUE(answerHeader("127.0.0.1", live.port(), upgradeRequest(live.port(), "Authorization: Bearer " + token + "\r\n"))
                     .starts_with("HTTP/1.1 101"));
