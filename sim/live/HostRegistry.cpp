@@ -79,6 +79,18 @@ std::vector<HostMessages::Reply> HostRegistry::advanceClock(double seconds) {
     return requestEach(hosts, HostMessages::Clock{0, offset}, clockTimeout);
 }
 
+std::vector<HostMessages::Reply> HostRegistry::sleepFor(double seconds) {
+    std::vector<std::shared_ptr<HostConnection>> hosts;
+    double offset;
+    {
+        // Under the lock, as a clock move.
+        std::lock_guard lock(mutex_);
+        offset = clock_.advance(seconds);
+        hosts = hosts_;
+    }
+    return requestEach(hosts, HostMessages::Sleep{0, offset}, clockTimeout);
+}
+
 std::vector<HostMessages::Reply> HostRegistry::setClockRate(double rate) {
     std::vector<std::shared_ptr<HostConnection>> hosts;
     HostMessages::ClockRate message;

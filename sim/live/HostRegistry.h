@@ -54,6 +54,10 @@ public:
     // Moves the device clock forward and tells every host, which fires the
     // timers due by then; their replies.
     std::vector<HostMessages::Reply> advanceClock(double seconds);
+    // The device slept through `seconds`: moves the device clock forward and
+    // tells every host, which fires no timer on the way and, on waking, each
+    // timer that fell due once; their replies.
+    std::vector<HostMessages::Reply> sleepFor(double seconds);
     // Runs the device clock at a new rate from now on (see DeviceClock) and
     // tells every host; their replies.
     std::vector<HostMessages::Reply> setClockRate(double rate);
