@@ -68,6 +68,9 @@ public:
     std::vector<HostMessages::Reply> rotate(const DeviceModel& screen);
 
 private:
+    // Moves the device clock forward and tells every host, with a sleep
+    // message when the device slept through the move, else a clock message.
+    std::vector<HostMessages::Reply> moveClock(double seconds, bool asleep);
     static std::vector<HostMessages::Reply> requestEach(const std::vector<std::shared_ptr<HostConnection>>& hosts,
                                                         const HostMessages::ToHost& message,
                                                         std::chrono::milliseconds timeout);
