@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tryParse([&] { (void)ApiRequest::clock(body); });
     tryParse([&] { (void)ApiRequest::battery(body); });
     tryParse([&] { (void)ApiRequest::rotate(body); });
+    tryParse([&] { (void)ApiRequest::lock(body); });
     tryParse([&] { (void)ApiRequest::streamMessage(body); });
     return 0;
 }

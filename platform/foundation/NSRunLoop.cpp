@@ -50,14 +50,25 @@ double NSRunLoop::nextFireDate() {
     return next ? next->fireDate() : std::numeric_limits<double>::infinity();
 }
 
+namespace {
+
+// The first due time of the schedule `due`, `due` + `interval`, … that lies
+// after `now`, and after `due` itself. A late timer skips the firings it
+// missed, as the platform's does. The division only guesses the count; the
+// due times are then checked as the schedule computes them, so a rounding in
+// the division can neither give a timer the due time it fires at again nor
+// skip the next one.
+double nextDueTimeAfter(double due, double interval, double now) {
+    double count = std::max(1.0, std::floor((now - due) / interval) + 1);
+    while (due + count * interval <= now) ++count;
+    while (count > 1 && due + (count - 1) * interval > now) --count;
+    return due + count * interval;
+}
+
+}  // namespace
+
 void NSRunLoop::fire(NSTimer& timer) {
-    if (timer.repeats()) {
-        const double due = timer.fireDate(), interval = timer.timeInterval();
-        double next = due + interval;
-        // A late timer skips the firings it missed, as the platform's does.
-        if (next <= now()) next = due + (std::floor((now() - due) / interval) + 1) * interval;
-        timer.setFireDate(next);
-    }
+    if (timer.repeats()) timer.setFireDate(nextDueTimeAfter(timer.fireDate(), timer.timeInterval(), now()));
     timer.fire();
 }
 
@@ -78,6 +89,12 @@ void NSRunLoop::advanceClock(double seconds) {
         fire(*timer);
     }
     offset_ = offset;
+}
+
+void NSRunLoop::sleepFor(double seconds) {
+    if (!std::isfinite(seconds) || seconds <= 0) return;
+    offset_ += seconds;
+    fireDueTimers();
 }
 
 void NSRunLoop::runForSeconds(double seconds) {

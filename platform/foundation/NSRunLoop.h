@@ -39,6 +39,14 @@ public:
     // with the clock standing at its fire date; the clock then stands `seconds`
     // further than before. Repeating timers fire once for each interval passed.
     void advanceClock(double seconds);
+    // The device sleeps through `seconds` (nothing when not above zero, or
+    // endless): the clock moves on by that much and no timer fires on the way.
+    // On waking, every timer that fell due fires once, in the order of its fire
+    // dates, with the clock at the wake time. A repeating timer held back past
+    // one or more due times fires once, then goes on at the next due time of
+    // its own schedule after the wake, not an interval after the wake; one
+    // whose due time is the wake time itself fires then, once.
+    void sleepFor(double seconds);
 
     // Runs the loop for the given time: on the real clock it sleeps between
     // timers and serves input sources; on the virtual clock it is advanceClock.
@@ -78,8 +86,10 @@ private:
 
     NSRunLoop();
     std::shared_ptr<NSTimer> nextTimerDueBy(double date);
-    // Fires every timer due by now().
+    // Fires every timer due by now(), each once.
     void fireDueTimers();
+    // Fires the timer; a repeating one is first given its next fire date on
+    // its schedule after now(), skipping the due times it missed.
     void fire(NSTimer& timer);
     // The earliest fire date of a valid timer; infinity when there is none.
     double nextFireDate();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "uikit/UITouch.h"
 
@@ -216,37 +217,34 @@ CGPoint UITableView::contentPoint(UITouch* touch) {
     return CGPointMake(point.x + contentOffset_.x, point.y + contentOffset_.y);
 }
 
+void UITableView::scrollGestureBegan(CGPoint point) {
+    gestureStart_ = point;
+    gestureStartOffset_ = contentOffset_.y;
+    scrolling_ = false;
+}
+
+bool UITableView::scrollGestureMoved(CGPoint point) {
+    const CGFloat moved = point.y - gestureStart_.y;
+    if (!scrolling_ && scrollEnabled_ && std::abs(moved) > dragThreshold) scrolling_ = true;
+    if (!scrolling_) return false;
+    const CGFloat maximum = std::max<CGFloat>(0, contentSize().height - bounds().size.height);
+    setContentOffset(CGPointMake(contentOffset_.x, std::clamp<CGFloat>(gestureStartOffset_ - moved, 0, maximum)));
+    return true;
+}
+
 void UITableView::touchesBegan(const std::vector<UITouch*>& touches, UIEvent* event) {
     if (touches.empty()) return;
-    touching_ = true;
-    dragging_ = false;
-    touchStart_ = touches.front()->locationInView(this);
-    touchStartOffset_ = contentOffset_.y;
+    touchedRow_ = indexPathForRowAtPoint(contentPoint(touches.front()));
 }
 
-void UITableView::touchesMoved(const std::vector<UITouch*>& touches, UIEvent* event) {
-    if (!touching_ || touches.empty()) return;
-    const CGFloat moved = touches.front()->locationInView(this).y - touchStart_.y;
-    // With scrolling off a drag is no scroll, and the lift may still select.
-    if (!dragging_ && scrollEnabled_ && std::abs(moved) > dragThreshold) dragging_ = true;
-    if (!dragging_) return;
-    const CGFloat maximum = std::max<CGFloat>(0, contentSize().height - bounds().size.height);
-    setContentOffset(CGPointMake(contentOffset_.x, std::clamp<CGFloat>(touchStartOffset_ - moved, 0, maximum)));
-}
+// A move is the scroll gesture's to follow; the selection waits for the lift.
+void UITableView::touchesMoved(const std::vector<UITouch*>& touches, UIEvent* event) {}
 
 void UITableView::touchesEnded(const std::vector<UITouch*>& touches, UIEvent* event) {
-    if (!touching_ || touches.empty()) return;
-    touching_ = false;
-    if (dragging_) return;
-    // Where the touch began, in content coordinates at the offset of that time.
-    const CGPoint start = CGPointMake(touchStart_.x + contentOffset_.x, touchStart_.y + touchStartOffset_);
-    const auto began = indexPathForRowAtPoint(start);
-    if (!began || indexPathForRowAtPoint(contentPoint(touches.front())) != began) return;
+    const auto began = std::exchange(touchedRow_, std::nullopt);
+    if (!began || touches.empty() || indexPathForRowAtPoint(contentPoint(touches.front())) != began) return;
     selectRowAtIndexPath(*began);
     if (delegate_) delegate_->didSelectRowAtIndexPath(this, *began);
 }
 
-void UITableView::touchesCancelled(const std::vector<UITouch*>& touches, UIEvent* event) {
-    touching_ = false;
-    dragging_ = false;
-}
+void UITableView::touchesCancelled(const std::vector<UITouch*>& touches, UIEvent* event) { touchedRow_.reset(); }

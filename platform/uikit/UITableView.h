@@ -33,11 +33,23 @@ enum UITableViewStyle : NSInteger {
 // white; in a grouped table the last cell of each section ends it (its
 // separator runs the full width).
 //
-// Touches: a touch that reaches the table (on its empty parts, or passed on by
-// a cell or the views in it) is the table's. When scrolling is enabled,
-// dragging it more than dragThreshold points up or down scrolls, within
-// 0 … max(0, content height − table height). A touch that lifts without having
-// scrolled, on the row where it began, selects that row and tells the delegate.
+// Scrolling: the table's scroll gesture follows every touch that begins in the
+// table away from an enabled control (UITouchDriver drives it), whatever the
+// view under the finger does with the touch. Once such a touch has moved more
+// than dragThreshold points up or down while scrolling is on, it scrolls the
+// table, within 0 … max(0, content height − table height), and the view under
+// the finger hears no more of it (touchesCancelled, if it heard of it at all).
+// While delaysContentTouches is on (the default, as on the phone) the view
+// under the finger hears of such a touch only once it lifts without having
+// scrolled: began and ended then come together. So a cell that keeps its
+// touches, or switches scrolling off as one begins, does not stop a drag that
+// starts on it from scrolling. The phone hands a touch held still on to the
+// view after a moment; touches here carry no time, so the hold lasts until
+// the lift. A control keeps every touch that begins on it.
+//
+// Selection: a touch that reaches the table (on its empty parts, or passed on
+// by a cell or the views in it) and lifts on the row where it began selects
+// that row and tells the delegate.
 class UITableView : public UIView {
     OBJC_INTERFACE(UITableView)
 public:
@@ -89,6 +101,16 @@ public:
     void setContentOffset(CGPoint offset);
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+    bool delaysContentTouches() const { return delaysContentTouches_; }
+    void setDelaysContentTouches(bool delays) { delaysContentTouches_ = delays; }
+
+    // The scroll gesture, for UITouchDriver. A touch that begins at `point`
+    // (in the table's coordinates) is followed from the content offset of now.
+    void scrollGestureBegan(CGPoint point);
+    // The touch moved to `point`: true when it scrolls the table, from the
+    // move that takes it past the threshold with scrolling on; the content
+    // then follows the finger.
+    bool scrollGestureMoved(CGPoint point);
 
     std::optional<NSIndexPath> indexPathForSelectedRow() const { return selected_; }
     // Selects the row (the former selection is cleared) without telling the
@@ -135,10 +157,13 @@ private:
     bool scrollEnabled_ = true;
     std::optional<NSIndexPath> selected_;
 
-    // The touch being followed: where it began (content coordinates) and
-    // whether it has scrolled.
-    bool touching_ = false;
-    CGPoint touchStart_;      // in the table's coordinates
-    CGFloat touchStartOffset_ = 0;
-    bool dragging_ = false;
+    bool delaysContentTouches_ = true;
+
+    // The scroll gesture's touch: where it began, in the table's coordinates,
+    // the content offset then, and whether it scrolls.
+    CGPoint gestureStart_;
+    CGFloat gestureStartOffset_ = 0;
+    bool scrolling_ = false;
+    // The row where a touch that reached the table began; none while no touch does.
+    std::optional<NSIndexPath> touchedRow_;
 };

@@ -12,6 +12,11 @@
 // a view that does not handle a phase passes it along its responder chain.
 // Nothing is delivered when the point misses `root` or lands on nothing that
 // can be touched, or when the touch's view has gone since touch-down.
+//
+// A touch that begins in a table away from an enabled control is followed by
+// the table's scroll gesture too, which may hold it back from its view or take
+// it over (see UITableView): the phone's scroll views see such a touch before
+// the views inside them do.
 class UITouchDriver {
 public:
     // Touch-down and lift-off at one point. Gives the view that the touch went

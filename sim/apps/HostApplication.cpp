@@ -154,6 +154,12 @@ void HostApplication::handle(const HostMessages::ToHost& message) {
             clockOffset_ = request->offset;
         }
         replyAfterFrame(request->id, NSRunLoop::mainRunLoop().now());
+    } else if (const auto* request = std::get_if<Sleep>(&message)) {
+        if (request->offset > clockOffset_) {
+            NSRunLoop::mainRunLoop().sleepFor(request->offset - clockOffset_);
+            clockOffset_ = request->offset;
+        }
+        replyAfterFrame(request->id, NSRunLoop::mainRunLoop().now());
     } else if (const auto* request = std::get_if<ClockRate>(&message)) {
         followClock(request->rate, request->start, request->offset);
         replyAfterFrame(request->id, NSRunLoop::mainRunLoop().now());

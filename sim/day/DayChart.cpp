@@ -20,6 +20,7 @@ constexpr double marginLeft = 46, marginRight = 18, marginTop = 30, marginBottom
 
 constexpr Colour white{1, 1, 1, 1};
 constexpr Colour shade{0.20, 0.70, 0.35, 0.20};
+constexpr Colour lockedShade{0.15, 0.15, 0.25, 0.22};
 constexpr Colour gridColour{0.88, 0.88, 0.88, 1};
 constexpr Colour axisColour{0.40, 0.40, 0.40, 1};
 constexpr Colour labelColour{0.25, 0.25, 0.25, 1};
@@ -124,6 +125,7 @@ void addLegend(std::vector<Shape>& shapes, const DayRecord& record, double left)
         entry(mark("", {x + sampleLength / 2, middle}, 2, first, Colour{0, 0, 0, 0}), "repaint");
     }
     entry(area("", {x, middle - 5}, {x + sampleLength, middle + 5}, shade), "charging");
+    if (!record.locked.empty()) entry(area("", {x, middle - 5}, {x + sampleLength, middle + 5}, lockedShade), "locked");
 }
 
 // Numbers in SVG: at most two decimals, without trailing zeros, whatever the locale.
@@ -214,6 +216,10 @@ DayChart DayChart::of(const DayRecord& record, double width, double height) {
     for (const DayRecord::Span& span : record.charging)
         if (span.end > scale.begin && span.begin < scale.end)
             shapes.push_back(area("charging", {scale.x(span.begin), scale.top}, {scale.x(span.end), bottom}, shade));
+    for (const DayRecord::Span& span : record.locked)
+        if (span.end > scale.begin && span.begin < scale.end)
+            shapes.push_back(
+                area("locked", {scale.x(span.begin), scale.top}, {scale.x(span.end), bottom}, lockedShade));
 
     // The percent axis: a line every quarter.
     for (int percent = 0; percent <= 100; percent += 25) {

@@ -9,8 +9,9 @@
 
 // The picture of a day over device time: the true charge as a line, what each
 // process's bar showed as steps (a level from each repaint to the next), a
-// mark at each sample and each repaint, the charging spans shaded, and axes
-// with the time of day ("H:MM") and percent.
+// mark at each sample and each repaint, the spans in which it charged and in
+// which the device was locked shaded, and axes with the time of day ("H:MM")
+// and percent.
 //
 // Its geometry is worked out once, as a list of shapes in chart coordinates
 // (points, y downwards), and written from that one list two ways: as SVG text
@@ -34,7 +35,7 @@ public:
 
         Kind kind = Kind::line;
         // What the shape shows, the class of its SVG element: "background",
-        // "charging", "grid", "axis", "label", "legend", "charge", "bar-steps",
+        // "charging", "locked", "grid", "axis", "label", "legend", "charge", "bar-steps",
         // "sample" ("sample failed" for a failed reading), "repaint".
         std::string role;
         std::string process;  // the process whose bar a shape shows; empty for the rest

@@ -13,9 +13,10 @@
 #include "WallClock.h"
 
 // What a day on the device looked like, over device time (seconds): the
-// battery's true charge, the spans in which it charged, and in each process
-// the level bar's life, its samples and its repaints, as the bar itself knew
-// them. The chart of the day (DayChart) is drawn from it.
+// battery's true charge, the spans in which it charged and in which the device
+// was locked, and in each process the level bar's life, its samples and its
+// repaints, as the bar itself knew them. The chart of the day (DayChart) is
+// drawn from it.
 struct DayRecord {
     struct ChargePoint {
         double time = 0;
@@ -47,6 +48,7 @@ struct DayRecord {
     double begin = 0, end = 0;        // the device times the day covers
     std::vector<ChargePoint> charge;  // in time order; two points at one time where the charge jumps
     std::vector<Span> charging;       // in time order, apart from each other
+    std::vector<Span> locked;         // the device asleep, its screen dark; in time order
     std::vector<BarLife> bars;
 
     // Appends the model's charge from `from` to `to`: a point where each of its

@@ -25,6 +25,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Configure, width, height, scale, manualClock,
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Touch, id, phase, x, y)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Clock, id, offset)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ClockRate, id, start, offset, rate)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Sleep, id, offset)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(PowerSourcesChanged, id)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Views, id)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Rotate, id, width, height)
@@ -59,6 +60,7 @@ std::optional<ToHost> decodeToHost(const nlohmann::json& message) {
         if (type == Touch::type) return message.get<Touch>();
         if (type == Clock::type) return message.get<Clock>();
         if (type == ClockRate::type) return message.get<ClockRate>();
+        if (type == Sleep::type) return message.get<Sleep>();
         if (type == PowerSourcesChanged::type) return message.get<PowerSourcesChanged>();
         if (type == Views::type) return message.get<Views>();
         if (type == Rotate::type) return message.get<Rotate>();

@@ -9,7 +9,7 @@
 // the Settings app), declared once for both sides. They travel on the host's
 // MessageChannel, one JSON object a line, each with a "type" naming it:
 //
-//   server to host   configure (first, once), touch, clock, clockRate, powerSourcesChanged, views, rotate
+//   server to host   configure (first, once), touch, clock, clockRate, sleep, powerSourcesChanged, views, rotate
 //   host to server   frame, reply, open, bar
 //
 // Every server message after configure is a request with an "id"; the host
@@ -74,6 +74,15 @@ struct ClockRate {
     double rate = 1;
 };
 
+// The device slept: its clock's offset is now `offset` seconds, and no timer
+// fired on the way. On waking the host fires each timer that fell due once, a
+// repeating one then keeping its own schedule (NSRunLoop::sleepFor).
+struct Sleep {
+    static constexpr const char* type = "sleep";
+    std::uint64_t id = 0;
+    double offset = 0;
+};
+
 // The device's batteries changed.
 struct PowerSourcesChanged {
     static constexpr const char* type = "powerSourcesChanged";
@@ -134,7 +143,7 @@ struct Bar {
     bool operator==(const Bar&) const = default;
 };
 
-using ToHost = std::variant<Configure, Touch, Clock, ClockRate, PowerSourcesChanged, Views, Rotate>;
+using ToHost = std::variant<Configure, Touch, Clock, ClockRate, Sleep, PowerSourcesChanged, Views, Rotate>;
 using ToServer = std::variant<Frame, Reply, Open, Bar>;
 
 nlohmann::json encode(const ToHost& message);

@@ -68,6 +68,14 @@ std::vector<HostMessages::Reply> BatteryRunner::advanceClock(double seconds) {
     return replies;
 }
 
+std::vector<HostMessages::Reply> BatteryRunner::sleepFor(double seconds) {
+    std::lock_guard step(stepping_);
+    writeAt(clock_.now() + seconds);
+    auto replies = hosts_.sleepFor(seconds);
+    changed_.notify_all();
+    return replies;
+}
+
 void BatteryRunner::writeAt(double time) {
     BatteryModel::Reading reading;
     {

@@ -40,6 +40,11 @@ public:
     // Moves the device clock forward by `seconds` through the model's changes;
     // the hosts' replies to every move.
     std::vector<HostMessages::Reply> advanceClock(double seconds);
+    // The device sleeps through `seconds`: the files are written as the model
+    // says they stand at the wake, then the clock moves there while no host
+    // fires a timer, so what fell due fires on waking and reads them. The
+    // hosts' replies.
+    std::vector<HostMessages::Reply> sleepFor(double seconds);
     // The clock's rate changed: the wait for the next change is worked out again.
     void clockChanged();
     // Ends the thread; the files stay as they are.

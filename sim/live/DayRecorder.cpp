@@ -44,16 +44,43 @@ void DayRecorder::barGone(const std::string& process, double time) {
         if (life.process == process && std::isinf(life.end)) life.end = time;
 }
 
-double DayRecorder::sampleAtOrBefore(double begin, double time) {
+void DayRecorder::locked(double from, double until) {
+    std::lock_guard lock(mutex_);
+    if (until > from) locks_.push_back({from, until});
+}
+
+std::vector<double> DayRecorder::sampleTimes(double begin, double end) const {
     // A report at a sample's own time, give or take the rounding of device seconds, is that sample's.
-    const double samples = std::floor((time - begin) / samplingInterval + 1e-9);
-    return begin + std::max(0.0, samples) * samplingInterval;
+    end += 1e-6;
+    std::vector<double> times;
+    auto lock = locks_.begin();
+    for (double count = 1; begin + count * samplingInterval <= end;) {
+        const double due = begin + count * samplingInterval;
+        while (lock != locks_.end() && lock->end < due) ++lock;
+        if (lock == locks_.end() || !(lock->begin < due)) {
+            times.push_back(due);
+            ++count;
+            continue;
+        }
+        // Held back by the lock: one sample as the device woke (none yet while
+        // it sleeps), then the next due time after it.
+        if (lock->end > end) break;
+        times.push_back(lock->end);
+        while (begin + count * samplingInterval <= lock->end) ++count;
+    }
+    return times;
+}
+
+double DayRecorder::sampleAtOrBefore(double begin, double time) const {
+    const std::vector<double> times = sampleTimes(begin, time);
+    return times.empty() ? begin : times.back();
 }
 
 void DayRecorder::forget(double now) {
     const double begin = now - kept;
     std::erase_if(battery_, [&](const BatteryStretch& stretch) { return stretch.end < begin; });
     std::erase_if(lives_, [&](const Life& life) { return life.end < begin; });
+    std::erase_if(locks_, [&](const DayRecord::Span& lock) { return lock.end < begin; });
     for (Life& life : lives_) {
         // The level shown when the kept span begins stays: the last repaint before it.
         auto first = std::find_if(life.repaints.begin(), life.repaints.end(),
@@ -77,15 +104,16 @@ DayRecord DayRecorder::record(double begin, double now) const {
         for (const DayRecord::Repaint& repaint : life.repaints)
             if (repaint.time >= record.begin) bar.repaints.push_back(repaint);
         // The samples after the bar was made, each reading what the bar showed by then.
-        const double end = std::min(life.end, now);
         std::size_t shown = 0;
         double reading = life.firstReading;
-        for (double time = sampleAtOrBefore(life.begin, record.begin) + samplingInterval; time <= end + 1e-6;
-             time += samplingInterval) {
+        for (double time : sampleTimes(life.begin, std::min(life.end, now))) {
             while (shown < life.repaints.size() && life.repaints[shown].time <= time)
                 reading = life.repaints[shown++].reading;
             if (time >= record.begin) bar.samples.push_back({time, reading});
         }
     }
+    for (const DayRecord::Span& lock : locks_)
+        if (lock.end > record.begin && lock.begin < now)
+            record.locked.push_back({std::max(lock.begin, record.begin), std::min(lock.end, now)});
     return record;
 }

@@ -20,7 +20,9 @@
 // `samplingInterval` of device time after, so its samples lie on that grid
 // from its first report, each reading what the bar last showed by then. A
 // repaint is put on the grid too, at the last sample at or before its report
-// (the report comes at the end of the turn that drew it).
+// (the report comes at the end of the turn that drew it). A lock holds the
+// samples back as the run loop holds the timer back: none while the device
+// sleeps, one at its wake when any fell due then, and on along the grid.
 //
 // Only the last `kept` seconds of device time are kept, so a device that runs
 // for weeks keeps a bounded record. Thread-safe.
@@ -41,6 +43,8 @@ public:
                      double width);
     // The process's bar is gone (the process ended, or the bar was taken away).
     void barGone(const std::string& process, double time);
+    // The device was locked from device time `from` until it woke at `until`.
+    void locked(double from, double until);
 
     // The record from device time `begin` (or the oldest kept) to `end`.
     DayRecord record(double begin, double end) const;
@@ -59,8 +63,10 @@ private:
         std::vector<DayRecord::Repaint> repaints;
     };
 
-    // The last sample time at or before `time` of a bar made at `begin`.
-    static double sampleAtOrBefore(double begin, double time);
+    // The sample times of a bar made at `begin`, after it and up to `end`; under the lock.
+    std::vector<double> sampleTimes(double begin, double end) const;
+    // The last sample time at or before `time` of a bar made at `begin`; under the lock.
+    double sampleAtOrBefore(double begin, double time) const;
     // Drops what ended before the kept span.
     void forget(double now);
 
@@ -68,4 +74,5 @@ private:
     mutable std::mutex mutex_;
     std::vector<BatteryStretch> battery_;
     std::vector<Life> lives_;
+    std::vector<DayRecord::Span> locks_;  // in time order
 };

@@ -22,7 +22,9 @@ class DeviceEvents {
 public:
     struct Event {
         std::uint64_t sequence = 0;
-        std::string type;  // "screen", "process", "foreground", "clock", "battery", "batteryModel", "bar", "day", "settings", "log"
+        // "screen", "process", "foreground", "clock", "battery", "batteryModel", "bar", "day",
+        // "settings", "orientation", "lock", "log"
+        std::string type;
         nlohmann::json data;
     };
 

@@ -66,7 +66,11 @@ std::vector<HostMessages::Reply> HostRegistry::requestAll(const HostMessages::To
     return requestEach(hosts, message, timeout);
 }
 
-std::vector<HostMessages::Reply> HostRegistry::advanceClock(double seconds) {
+std::vector<HostMessages::Reply> HostRegistry::advanceClock(double seconds) { return moveClock(seconds, false); }
+
+std::vector<HostMessages::Reply> HostRegistry::sleepFor(double seconds) { return moveClock(seconds, true); }
+
+std::vector<HostMessages::Reply> HostRegistry::moveClock(double seconds, bool asleep) {
     std::vector<std::shared_ptr<HostConnection>> hosts;
     double offset;
     {
@@ -76,7 +80,9 @@ std::vector<HostMessages::Reply> HostRegistry::advanceClock(double seconds) {
         offset = clock_.advance(seconds);
         hosts = hosts_;
     }
-    return requestEach(hosts, HostMessages::Clock{0, offset}, clockTimeout);
+    const HostMessages::ToHost message = asleep ? HostMessages::ToHost(HostMessages::Sleep{0, offset})
+                                                : HostMessages::ToHost(HostMessages::Clock{0, offset});
+    return requestEach(hosts, message, clockTimeout);
 }
 
 std::vector<HostMessages::Reply> HostRegistry::setClockRate(double rate) {

@@ -54,6 +54,10 @@ public:
     // Moves the device clock forward and tells every host, which fires the
     // timers due by then; their replies.
     std::vector<HostMessages::Reply> advanceClock(double seconds);
+    // The device slept through `seconds`: moves the device clock forward and
+    // tells every host, which fires no timer on the way and, on waking, each
+    // timer that fell due once; their replies.
+    std::vector<HostMessages::Reply> sleepFor(double seconds);
     // Runs the device clock at a new rate from now on (see DeviceClock) and
     // tells every host; their replies.
     std::vector<HostMessages::Reply> setClockRate(double rate);
@@ -64,6 +68,9 @@ public:
     std::vector<HostMessages::Reply> rotate(const DeviceModel& screen);
 
 private:
+    // Moves the device clock forward and tells every host, with a sleep
+    // message when the device slept through the move, else a clock message.
+    std::vector<HostMessages::Reply> moveClock(double seconds, bool asleep);
     static std::vector<HostMessages::Reply> requestEach(const std::vector<std::shared_ptr<HostConnection>>& hosts,
                                                         const HostMessages::ToHost& message,
                                                         std::chrono::milliseconds timeout);

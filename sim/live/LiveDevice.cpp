@@ -82,6 +82,7 @@ LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, double clockRa
     const WallClock wallClock = wallClockFor(batteryModel);
     hosts_->setWallClock(wallClock);
     day_ = std::make_unique<DayRecorder>(wallClock);
+    lock_ = std::make_unique<DeviceLock>(clock_, *screen_, *battery_, *day_, events_);
     battery_->run(batteryModel);
     recordBattery();
     std::vector<ProcessSupervisor::Program> programs;
@@ -249,6 +250,8 @@ double LiveDevice::advanceClock(double seconds) {
     if (!failures.empty()) throw LiveFailure(LiveFailure::Kind::hostNotAnswering, "the clock moved, but " + failures);
     return clock_.now();
 }
+
+DeviceLock::Span LiveDevice::lock(double seconds) { return lock_->lock(seconds); }
 
 std::string LiveDevice::clockMode() const {
     const double rate = clock_.rate();

@@ -25,6 +25,7 @@
 #include "DayRecorder.h"
 #include "DeviceClock.h"
 #include "DeviceEvents.h"
+#include "DeviceLock.h"
 #include "DeviceModel.h"
 #include "HostConnection.h"
 #include "HostRegistry.h"
@@ -83,6 +84,8 @@ public:
     // Moves the clock forward, through the battery model's changes: every
     // timer on the way reads the battery as it stands at its time.
     double advanceClock(double seconds);
+    // Locks the device for `seconds` of device time and wakes it (DeviceLock::lock).
+    DeviceLock::Span lock(double seconds);
     // Runs the clock at `rate` device seconds a real second from now on, 0:
     // manual (LiveFailure clockMoveOutOfRange beyond 0 to DeviceClock::fastestRate);
     // posts a "clock" event {clock, rate}.
@@ -206,6 +209,7 @@ private:
     std::unique_ptr<SettingsWatcher> settingsWatcher_;
     // Stopped first: it talks to the hosts.
     std::unique_ptr<BatteryRunner> battery_;
+    std::unique_ptr<DeviceLock> lock_;
     std::atomic<bool> stopping_ = false;
     std::mutex turning_;  // one turn at a time
     std::atomic<Orientation> orientation_ = Orientation::portrait;

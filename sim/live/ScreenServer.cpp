@@ -34,6 +34,17 @@ std::vector<FrameRect> merged(const std::vector<FrameRect>& rects) {
     return result;
 }
 
+// The dark screen of a sleeping device.
+std::shared_ptr<cairo_surface_t> blackPicture(int pixelWidth, int pixelHeight) {
+    std::shared_ptr<cairo_surface_t> black(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight),
+                                           cairo_surface_destroy);
+    cairo_t* cairo = cairo_create(black.get());
+    cairo_set_source_rgb(cairo, 0, 0, 0);
+    cairo_paint(cairo);
+    cairo_destroy(cairo);
+    return black;
+}
+
 }  // namespace
 
 ScreenServer::ScreenServer(DeviceModel model, HostRegistry& hosts, DeviceEvents& events)
@@ -75,7 +86,7 @@ void ScreenServer::cancelTouch() {
 }
 
 void ScreenServer::screenChanged() {
-    if (turning_) return;
+    if (turning_ || asleep_) return;
     auto front = hosts_.find(foreground_);
     if (!front) return;
     const std::uint32_t frame = front->frameSequence();
@@ -83,11 +94,35 @@ void ScreenServer::screenChanged() {
     // Back to the picture shown last (an application that never drew came
     // and went): nothing new to show.
     if (!history_.empty() && history_.back().host == front->serial() && history_.back().frame == frame) return;
-    shown_ = front;
+    show(front);
+}
+
+void ScreenServer::show(const std::shared_ptr<HostConnection>& host) {
+    shown_ = host;
     ++screenVersion_;
-    history_.push_back({screenVersion_, front->serial(), frame});
+    history_.push_back({screenVersion_, host->serial(), host->frameSequence()});
     if (history_.size() > historyLength) history_.pop_front();
     events_.post("screen", {{"version", screenVersion_}, {"process", foreground_}});
+}
+
+void ScreenServer::sleep() {
+    std::lock_guard lock(mutex_);
+    if (asleep_) return;
+    cancelTouch();
+    asleep_ = true;
+    // No rectangle leads from a picture to the dark screen, nor from it to the next.
+    history_.clear();
+    ++screenVersion_;
+    events_.post("screen", {{"version", screenVersion_}, {"process", foreground_}});
+}
+
+void ScreenServer::wake() {
+    std::lock_guard lock(mutex_);
+    if (!asleep_) return;
+    asleep_ = false;
+    screenChanged();
+    // The application in front has not drawn yet: the picture shown before the sleep comes back.
+    if (history_.empty() && shown_ && !turning_) show(shown_);
 }
 
 nlohmann::json ScreenServer::touch(TouchPhase phase, double x, double y) {
@@ -144,10 +179,16 @@ std::uint64_t ScreenServer::screenVersion() const {
 ScreenPicture ScreenServer::picture() const {
     ScreenPicture picture;
     std::shared_ptr<HostConnection> source;
+    std::optional<std::pair<int, int>> dark;  // the screen's size in pixels, while asleep
     {
         std::lock_guard lock(mutex_);
         picture.sequence = screenVersion_;
+        if (asleep_) dark = {model_.pixelWidth(), model_.pixelHeight()};
         source = shown_;
+    }
+    if (dark) {
+        picture.image = blackPicture(dark->first, dark->second);
+        return picture;
     }
     if (source) picture.image.reset(source->copyFrame(nullptr), cairo_surface_destroy);
     return picture;
@@ -170,15 +211,21 @@ ScreenUpdate ScreenServer::update(std::uint64_t since) const {
     ScreenUpdate update;
     std::shared_ptr<HostConnection> source;
     std::optional<std::vector<FrameRect>> damage;
+    bool dark = false;
     {
         std::lock_guard lock(mutex_);
         update.pixelWidth = model_.pixelWidth();
         update.pixelHeight = model_.pixelHeight();
         update.sequence = screenVersion_;
-        if (!shown_ || since == screenVersion_ || turning_) return update;
-        source = shown_;
-        damage = damageSince(since);
+        if (since == screenVersion_ || turning_) return update;
+        dark = asleep_;
+        if (!dark) {
+            if (!shown_) return update;
+            source = shown_;
+            damage = damageSince(since);
+        }
     }
+    if (dark) return ScreenUpdate::whole(update.sequence, blackPicture(update.pixelWidth, update.pixelHeight).get());
     // The shared frame may hold a newer picture than the version named here:
     // its rectangles come with the next version, which the watcher asks for
     // next, so the pixels sent now are never left standing wrong.

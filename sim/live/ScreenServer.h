@@ -58,8 +58,17 @@ public:
     // against the new bounds.
     void finishTurn(const DeviceModel& screen);
 
+    // The device sleeps: until wake(), the screen is dark (a new picture, all
+    // black), the hosts' frames do not reach it, and a touch that is down is
+    // cancelled. A touch that comes meanwhile goes to its host, which handles
+    // it once it woke.
+    void sleep();
+    // The device woke: the screen shows the application in front again, whole.
+    void wake();
+
     // Moves on every time the screen shows something new: a frame of the
-    // application in front, or another application's picture.
+    // application in front, another application's picture, the dark screen
+    // of a sleep and the picture after it.
     std::uint64_t screenVersion() const;
     // What changed on the screen since version `since`: the rectangles the
     // host in front repainted since then, copied out of its shared frame in
@@ -90,6 +99,8 @@ private:
     std::optional<std::vector<FrameRect>> damageSince(std::uint64_t since) const;
     // Shows the foreground's picture if it has one; with the lock held.
     void screenChanged();
+    // Shows that host's picture as a new screen version; with the lock held.
+    void show(const std::shared_ptr<HostConnection>& host);
     // Cancels a touch that is down, on the host that has it; with the lock held.
     void cancelTouch();
 
@@ -99,6 +110,7 @@ private:
     mutable std::mutex mutex_;
     DeviceModel model_;  // the screen as it stands: turned, after a turn
     bool turning_ = false;
+    bool asleep_ = false;
     std::string foreground_ = Device::homeScreen;
     std::shared_ptr<HostConnection> touchHost_;  // the host of the touch that is down
     std::uint64_t screenVersion_ = 0;

@@ -173,6 +173,12 @@ std::optional<Orientation> ApiRequest::rotate(std::string_view body) {
     return named;
 }
 
+double ApiRequest::lock(std::string_view body) {
+    const json object = parseObject(body);
+    onlyFields(object, {"seconds"});
+    return finiteNumber(object, "seconds");
+}
+
 ApiRequest::StreamMessage ApiRequest::streamMessage(std::string_view text) {
     const json object = parseObject(text);
     auto type = object.find("type");

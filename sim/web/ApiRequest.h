@@ -55,6 +55,10 @@ public:
     // {}, which asks the screen to turn the other way.
     static std::optional<Orientation> rotate(std::string_view body);
 
+    // {"seconds": S}: how long the device stays locked, in device seconds. A
+    // finite number; its range is the device's to check.
+    static double lock(std::string_view body);
+
     // A text message from the page on the stream (/api/stream):
     //   {"type": "touch", "id": N, "phase": P, "x": X, "y": Y}   a touch, as POST /api/touch takes it
     //   {"type": "home", "id": N}                                 the home button

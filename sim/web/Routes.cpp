@@ -204,6 +204,10 @@ Routes::Answer Routes::api(const Request& request, const std::string& path) {
         if (path == "/api/clock") return clock(body);
         if (path == "/api/battery") return battery(body);
         if (path == "/api/rotate") return json(device_.rotate(ApiRequest::rotate(body)));
+        if (path == "/api/lock") {
+            const DeviceLock::Span span = device_.lock(ApiRequest::lock(body));
+            return json({{"from", span.from}, {"until", span.until}});
+        }
     }
     return status(404);
 }

@@ -30,6 +30,8 @@ class LiveDevice;
 //   POST /api/clock              {"advance": SECONDS} or {"rate": R | "manual" | "real"}
 //   POST /api/battery            {"current": N, "max": M[, "status": S]}, {"status": S}, {"none": true}, {"host": true};
 //                                a model: {"discharge": N}, {"charge": M}, {"hold": true}, {"replay": NAME[, "from": T]}
+//   POST /api/rotate             {"orientation": "portrait"|"landscape"}, or no body: the other way
+//   POST /api/lock               {"seconds": S}: the device sleeps that long and wakes: {"from", "until"}
 //
 // Requests must name this server as their Host (its address, or localhost on
 // 127.0.0.1, with its port), and one from a browser that can change the device (a POST, the

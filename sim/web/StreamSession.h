@@ -32,7 +32,7 @@
 //   - text messages, JSON objects with a "type":
 //       snapshot  first, once: {"state": as GET /api/state, "settings":
 //                 {"settings": ...} or {"error": ...}, "bars": [...], "log": [...]}
-//       process, foreground, clock, battery, bar, settings, log
+//       process, foreground, clock, battery, batteryModel, bar, day, settings, orientation, lock, log
 //                 the device's events as they happen: {"type", "sequence", "data"}
 //       answer    {"id", "result", "screen"} once a touch or home button the
 //                 page sent was handled ("screen": the screen's sequence by

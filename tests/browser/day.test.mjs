@@ -1,6 +1,7 @@
 // The day on the page: a recorded day replayed from the battery panel on a
 // manual clock moved forward from the clock panel, and the Day panel's chart
-// of what the bar did beside the true charge; the clock's rate from its selector.
+// of what the bar did beside the true charge; the clock's rate from its
+// selector; a lock from the Lock button.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
@@ -82,5 +83,48 @@ test('the battery panel sets a model and the clock panel runs the clock at a cho
   await page.waitForTimeout(300);
   assert.equal((await device.state()).clock, clock);
   await eventually(async () => (await page.locator('#clock-rate').inputValue()) === 'manual', 'the selector shows manual');
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test('the Lock button sleeps the device an hour: the bar keeps its reading until it wakes, and the Day panel shades the lock', async (t) => {
+  const device = await LiveDevice.start({ battery: { current: 900, max: 1000 }, defaults: [['enabled', '-bool', 'true']] });
+  t.after(() => device.stop());
+  const page = await openDevicePage(browser, device);
+  const readBar = async () => findView(await device.views('SpringBoard'), (view) => view.tag === barTag);
+  await eventually(async () => (await readBar())?.drawCount >= 1, 'the bar drawn');
+  await page.fill('#model-rate', '24');
+  await page.click('#battery-discharge');
+  await eventually(async () => (await device.state()).batteryModel?.kind === 'discharge', 'discharging');
+  await page.click('button[data-advance="300"]');
+  await eventually(async () => (await device.state()).clock === 300, 'the clock at 300 s');
+  const before = await eventually(async () => {
+    const bar = await readBar();
+    return bar.drawCount >= 2 && bar;
+  }, 'the sample at 300 s drawn');
+
+  await page.selectOption('#lock-for', '3600');
+  await page.click('#lock');
+  const state = await eventually(async () => {
+    const now = await device.state();
+    return now.clock === 3900 && now;
+  }, 'the clock an hour on');
+  // Eleven due times passed in the dark; the bar sampled once, as it woke.
+  const woken = await readBar();
+  assert.equal(woken.drawCount, before.drawCount + 1);
+  assert.equal(woken.lastReading, state.battery.current / state.battery.max);
+  await eventually(async () => (await page.locator('#screen').getAttribute('data-locks')) === '1', 'the page saw the lock');
+
+  const chart = await eventually(async () =>
+    page.evaluate(() => {
+      const lock = document.querySelector('#day svg rect.locked');
+      if (!lock) return null;
+      const from = Number(lock.getAttribute('x')), to = from + Number(lock.getAttribute('width'));
+      const samples = [...document.querySelectorAll('#day svg circle.sample[data-process="SpringBoard"]')].map((mark) =>
+        Number(mark.getAttribute('cx')),
+      );
+      return { from, to, samples };
+    }), 'the lock shaded in the Day panel');
+  assert.deepEqual(chart.samples.filter((x) => x > chart.from + 0.01 && x < chart.to - 0.01), [], 'no sample in the lock');
+  assert.ok(chart.samples.some((x) => Math.abs(x - chart.to) < 0.01), 'the wake-up sample at its end');
   assert.deepEqual(page.pageErrors, []);
 });

@@ -1,5 +1,6 @@
 // The page's own panels and controls against a live device: the colour page's
-// sliders under a drag, the battery and clock panels with the log, and errors.
+// sliders under a drag and the page scrolled by one beside the wheel, the
+// battery and clock panels with the log, and errors.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
@@ -37,6 +38,27 @@ test('a drag on the brightness slider, past the track\'s end and back, sets the 
   const full = await eventually(async () => (await device.settings())?.fullColor, 'fullColor stored');
   const brightest = Math.max(...argb(full).slice(0, 3));
   assert.ok(Math.abs(brightest - 128) <= 16, `half brightness, got ${full}`);
+});
+
+test('on the colour page, a drag beside the wheel scrolls the page as a drag from a row lower down does', async (t) => {
+  const device = await LiveDevice.start();
+  t.after(() => device.stop());
+  const page = await openDevicePage(browser, device);
+  await tapText(page, device, 'SpringBoard', 'Settings');
+  await tapText(page, device, 'Preferences', 'Quorvel');
+  await tapText(page, device, 'Preferences', 'Bar colours');
+  const pickerTop = async () =>
+    findView(await device.views('Preferences'), (view) => view.class === 'ColorPickerCell')?.frame[1];
+  const top = await eventually(pickerTop, 'the colour picker');
+  for (const [what, from, to, shift] of [
+    ['beside the wheel, up', { x: 5, y: 300 }, { x: 5, y: 120 }, -180],
+    ['from a row lower down, down', { x: 160, y: 340 }, { x: 160, y: 520 }, 0],
+    ['from a row lower down, up', { x: 160, y: 520 }, { x: 160, y: 340 }, -180],
+  ]) {
+    await drag(page, from, to);
+    await eventually(async () => (await pickerTop()) === top + shift, `${what}: the picker at ${top + shift}`);
+  }
+  assert.deepEqual(page.pageErrors, []);
 });
 
 test('the battery and clock panels drive the device, and a failed reading shows in the log', async (t) => {

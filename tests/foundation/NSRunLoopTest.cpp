@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -14,11 +16,16 @@ class Counter : public NSObject {
     OBJC_INTERFACE(Counter)
 public:
     // Milliseconds are exact enough; the clock itself counts in doubles.
-    void tick() { firings.push_back(std::round((NSRunLoop::mainRunLoop().now() - start) * 1000) / 1000); }
+    void tick() {
+        firings.push_back(std::round((NSRunLoop::mainRunLoop().now() - start) * 1000) / 1000);
+        if (log) log->push_back(name);
+    }
     void tickWithTimer(id timer) { withTimer = timer; }
     double start = 0;
     std::vector<double> firings;
     id withTimer = nullptr;
+    std::string name;
+    std::vector<std::string>* log = nullptr;  // shared by counters, in firing order
 };
 
 }  // namespace
@@ -112,6 +119,76 @@ TEST_F(NSRunLoopTest, AdvancingByNothingOrByNoNumberFiresOnlyWhatIsDue) {
     for (double seconds : {0.0, -5.0, double(NAN), double(INFINITY)}) loop.advanceClock(seconds);
     EXPECT_EQ(loop.now(), before);
     EXPECT_TRUE(counter->firings.empty());
+}
+
+// A device that sleeps fires no timer while it sleeps; on waking, a repeating
+// timer held back past one or more due times fires once and then keeps its own
+// schedule. Around a 300 s sampler made at 0 whose first firing was at 300.
+TEST_F(NSRunLoopTest, ASleepHoldsTimersBackAndOnWakingEachFiresOnceThenKeepsItsSchedule) {
+    struct Case {
+        const char* name;
+        double asleepAt, seconds;
+        std::vector<double> firings;  // up to 1800
+    };
+    const Case cases[] = {
+        {"shorter than the time left to the next firing", 400, 150, {300, 600, 900, 1200, 1500, 1800}},
+        {"over several due times", 400, 700, {300, 1100, 1200, 1500, 1800}},
+        {"ending exactly on a due time", 400, 500, {300, 900, 1200, 1500, 1800}},
+        {"ending exactly on the next due time", 400, 200, {300, 600, 900, 1200, 1500, 1800}},
+        {"from a due time to a due time", 600, 600, {300, 600, 1200, 1500, 1800}},
+        {"over a day", 400, 86400, {300, 86800}},
+    };
+    for (bool real : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (real ? ", real clock" : ", virtual clock"));
+            loop.reset();
+            if (real) loop.useRealClock(std::chrono::steady_clock::now());
+            else loop.useVirtualClock(1000.25);
+            auto sampler = Counter::alloc();
+            sampler->start = loop.now();
+            NSTimer::scheduledTimerWithTimeInterval(300.0, sampler, "tick", nullptr, true);
+            loop.advanceClock(c.asleepAt);
+            const std::size_t before = sampler->firings.size();
+            loop.sleepFor(c.seconds);
+            const double woke = c.asleepAt + c.seconds;
+            // At most the wake-up firing, at the wake time.
+            for (std::size_t i = before; i < sampler->firings.size(); ++i) EXPECT_NEAR(sampler->firings[i], woke, 0.5);
+            loop.advanceClock(std::max(0.0, 1800 - woke));
+            const std::size_t expected = c.firings.size();
+            ASSERT_EQ(sampler->firings.size(), expected);
+            for (std::size_t i = 0; i < expected; ++i) EXPECT_NEAR(sampler->firings[i], c.firings[i], 0.5) << i;
+        }
+    }
+}
+
+TEST_F(NSRunLoopTest, OnWakingEveryTimerDueFiresOnceInTheOrderOfItsFireDates) {
+    auto sampler = Counter::alloc(), oneShot = Counter::alloc(), fast = Counter::alloc(), dropped = Counter::alloc();
+    NSTimer::scheduledTimerWithTimeInterval(300.0, sampler, "tick", nullptr, true);
+    NSTimer::scheduledTimerWithTimeInterval(100.0, oneShot, "tick", nullptr, false);
+    NSTimer::scheduledTimerWithTimeInterval(7.0, fast, "tick", nullptr, true);
+    NSTimer::scheduledTimerWithTimeInterval(50.0, dropped, "tick", nullptr, true)->invalidate();
+    std::vector<std::string> order;
+    const double start = loop.now();
+    const std::pair<Counter*, const char*> named[] = {{sampler.get(), "sampler"}, {oneShot.get(), "one-shot"},
+                                                      {fast.get(), "fast"}};
+    for (auto [counter, name] : named) {
+        counter->start = start;
+        counter->name = name;
+        counter->log = &order;
+    }
+    loop.sleepFor(1000);
+    EXPECT_EQ(loop.now(), start + 1000);
+    EXPECT_EQ(order, (std::vector<std::string>{"fast", "one-shot", "sampler"}));
+    EXPECT_EQ(sampler->firings, (std::vector<double>{1000}));
+    EXPECT_EQ(oneShot->firings, (std::vector<double>{1000}));
+    EXPECT_EQ(fast->firings, (std::vector<double>{1000}));
+    EXPECT_TRUE(dropped->firings.empty());
+    EXPECT_EQ(loop.timerCount(), 2u) << "the one-shot timer is done";
+    // Then each on its own schedule: 1001 is the first multiple of 7 after the wake.
+    loop.advanceClock(8);
+    EXPECT_EQ(fast->firings, (std::vector<double>{1000, 1001, 1008}));
+    for (double seconds : {0.0, -5.0, double(NAN), double(INFINITY)}) loop.sleepFor(seconds);
+    EXPECT_EQ(loop.now(), start + 1008);
 }
 
 TEST_F(NSRunLoopTest, RunSleepsUntilAnInputSourceWakesIt) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PageFixture.h"
+#include "SettingsWindow.h"
 #include "UIColor+Additions.h"
 #include "foundation/NSLog.h"
 #include "uikit/UITouchDriver.h"
@@ -179,6 +180,38 @@ TEST_F(BarColorControllerTest, ReleasingTheStepperShowsTheStoredColour) {
     EXPECT_EQ(add_RGBAHexString(*wheel->color()), "ff0000ff");
     step(true);   // 51: no colour in the text
     EXPECT_EQ(add_RGBAHexString(*wheel->color()), "ff0000ff");
+}
+
+// On a 320 x 568 screen, as a finger drags: in ten steps, points in the window.
+TEST_F(BarColorControllerTest, ADragBesideTheWheelScrollsThePageAsOneFromARowBelowDoes) {
+    struct Drag {
+        const char* name;
+        CGPoint from, to;
+        CGFloat offset;  // the page's afterwards
+        bool picksColour;
+    };
+    const Drag drags[] = {
+        {"beside the wheel, in the picker's row", {5, 300}, {5, 120}, 180, false},
+        {"from a row lower down", {160, 520}, {160, 340}, 180, false},
+        {"on the wheel", {160, 300}, {160, 120}, 0, true},
+        {"along the brightness slider", {100, 414}, {40, 414}, 0, true},
+    };
+    for (const Drag& d : drags) {
+        SCOPED_TRACE(d.name);
+        SettingsWindow w("BarColorController", bundlePath);
+        w.window->layoutIfNeeded();
+        UITableView& table = *w.page().table();
+        ASSERT_EQ(w.cell("colorPicker")->convertPoint(CGPointMake(0, 0), nullptr).y, 99) << "below the group's header";
+        UITouchDriver::touchDown(*w.window, d.from);
+        for (int i = 1; i <= 10; ++i)
+            UITouchDriver::touchMove(*w.window, CGPointMake(d.from.x + (d.to.x - d.from.x) * i / 10,
+                                                            d.from.y + (d.to.y - d.from.y) * i / 10));
+        UITouchDriver::touchUp(*w.window, d.to);
+        EXPECT_EQ(table.contentOffset().y, d.offset);
+        const auto* picker = static_cast<ColorPickerCell*>(w.cell("colorPicker"));
+        EXPECT_EQ(add_RGBAHexString(*picker->value()) != "ffffffff", d.picksColour);
+        EXPECT_TRUE(table.isScrollEnabled());
+    }
 }
 
 }  // namespace

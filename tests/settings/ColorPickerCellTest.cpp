@@ -58,6 +58,8 @@ protected:
     void SetUp() override {
         table = UITableView::alloc();
         table->initWithFrame(CGRectMake(0, 0, 320, 600), UITableViewStyleGrouped);
+        // So the cell hears each touch as it comes down, not only once it lifts.
+        table->setDelaysContentTouches(false);
         cell = makeCell(320);
     }
     std::shared_ptr<UITableView> table;

@@ -7,6 +7,7 @@
 #include "RenderedImage.h"
 #include "uikit/UISwitch.h"
 #include "uikit/UITableView.h"
+#include "uikit/UITouch.h"
 #include "uikit/UITouchDriver.h"
 
 namespace {
@@ -241,6 +242,91 @@ TEST(UITableView, ATapSelectsTheRowUnlessTheCellTakesIt) {
     UITouchDriver::touchDown(*table, CGPointMake(40, 96));
     UITouchDriver::touchUp(*table, CGPointMake(40, 160));
     EXPECT_EQ(rows.selections.size(), 2u);
+}
+
+// A row that keeps its touches, and keeps the table from scrolling while one
+// it heard of is down (as a colour picker's row does).
+class KeepingCell : public UITableViewCell {
+    OBJC_INTERFACE(KeepingCell)
+public:
+    std::vector<std::string> heard;  // each phase with the finger's y in the cell
+    void touchesBegan(const std::vector<UITouch*>& touches, UIEvent*) override {
+        hear("began", touches);
+        table()->setScrollEnabled(false);
+    }
+    void touchesMoved(const std::vector<UITouch*>& touches, UIEvent*) override { hear("moved", touches); }
+    void touchesEnded(const std::vector<UITouch*>& touches, UIEvent*) override {
+        hear("ended", touches);
+        table()->setScrollEnabled(true);
+    }
+    void touchesCancelled(const std::vector<UITouch*>& touches, UIEvent*) override {
+        hear("cancelled", touches);
+        table()->setScrollEnabled(true);
+    }
+
+private:
+    UITableView* table() const { return static_cast<UITableView*>(superview()); }
+    void hear(const char* phase, const std::vector<UITouch*>& touches) {
+        heard.push_back(std::string(phase) + " " + std::to_string(int(touches.front()->locationInView(this).y)));
+    }
+};
+
+OBJC_IMPLEMENTATION(KeepingCell, UITableViewCell)
+
+// The scroll gesture sees a touch before the row under it does: a drag that
+// starts on a row scrolls unless it starts on a control, and a row whose view
+// keeps its touches hears of one only when it did not scroll.
+TEST(UITableView, ADragThatStartsOnARowScrollsUnlessItStartsOnAControl) {
+    struct Drag {
+        const char* name;
+        bool delays;
+        CGFloat x, from, to;  // y of the finger in the table, at 0 offset
+        CGFloat offset;       // afterwards
+        std::vector<std::string> heard;
+    };
+    const Drag drags[] = {
+        {"from a row that keeps its touches", true, 40, 120, 20, 100, {}},
+        {"a tap on it, moving within the threshold", true, 40, 120, 128, 0, {"began 41", "ended 49"}},
+        {"from it, the content's touches not held back", false, 40, 120, 20, 0, {"began 41", "moved -9", "moved -59", "ended -59"}},
+        {"from a plain row, not held back", false, 40, 190, 90, 100, {}},
+        {"from a switch in a row", true, 290, 195, 95, 0, {}},
+    };
+    for (const Drag& d : drags) {
+        SCOPED_TRACE(d.name);
+        Rows rows(threeSections);
+        auto keeping = KeepingCell::alloc();
+        keeping->initWithStyle(UITableViewCellStyleDefault, "");
+        rows.setCell(0, 1, keeping);  // 79 … 139
+        auto toggle = makeView<UISwitch>(CGRectMake(0, 0, 51, 31));
+        rows.cell(1, 0)->setAccessoryView(toggle);  // 174 … 218
+        auto table = makeTable(CGRectMake(0, 0, 320, 200), UITableViewStyleGrouped, rows);
+        table->setDelaysContentTouches(d.delays);
+        table->layoutIfNeeded();
+        ASSERT_TRUE(d.x < 200 || table->hitTest(CGPointMake(d.x, d.from), nullptr) == toggle.get());
+        UITouchDriver::touchDown(*table, CGPointMake(d.x, d.from));
+        UITouchDriver::touchMove(*table, CGPointMake(d.x, (d.from + d.to) / 2));
+        UITouchDriver::touchMove(*table, CGPointMake(d.x, d.to));
+        UITouchDriver::touchUp(*table, CGPointMake(d.x, d.to));
+        EXPECT_EQ(table->contentOffset().y, d.offset);
+        EXPECT_EQ(keeping->heard, d.heard);
+        EXPECT_TRUE(table->isScrollEnabled());
+        EXPECT_TRUE(rows.selections.empty()) << "a drag selects nothing";
+    }
+}
+
+TEST(UITableView, ATouchHeldBackAndCancelledNeverReachesItsRow) {
+    Rows rows(threeSections);
+    auto keeping = KeepingCell::alloc();
+    keeping->initWithStyle(UITableViewCellStyleDefault, "");
+    rows.setCell(0, 1, keeping);
+    auto table = makeTable(CGRectMake(0, 0, 320, 200), UITableViewStyleGrouped, rows);
+    UITouchDriver::touchDown(*table, CGPointMake(40, 120));
+    UITouchDriver::touchCancel(*table);
+    // A touch that comes down while one is held back cancels that one first.
+    UITouchDriver::touchDown(*table, CGPointMake(40, 120));
+    UITouchDriver::touchDown(*table, CGPointMake(40, 100));
+    UITouchDriver::touchUp(*table, CGPointMake(40, 100));
+    EXPECT_EQ(keeping->heard, (std::vector<std::string>{"began 21", "ended 21"}));
 }
 
 TEST(UITableViewCell, PlacesItsViewsOnEveryLayout) {

@@ -160,6 +160,7 @@ const handlers = {
   },
   bar: (message) => bars.update(message.data),
   settings: (message) => showSettings(message.data),
+  lock: (message) => showWaking(message.data ?? {}),
   orientation: (message) => {
     const turned = message.data ?? {};
     byId('screen').dataset.orientation = turned.orientation ?? '';
@@ -172,6 +173,18 @@ const handlers = {
   },
   error: (message) => errors.add(`stream: ${message.error}`),
 };
+
+// The device slept from `from` to `until` (device seconds) and woke: the
+// screen lights up again, as a phone's does.
+const glass = byId('screen').parentElement;
+function showWaking(lock) {
+  glass.classList.remove('waking');
+  void glass.offsetWidth; // so the animation starts again for a lock right after another
+  glass.classList.add('waking');
+  const locks = Number(byId('screen').dataset.locks ?? 0) + 1;
+  byId('screen').dataset.locks = String(locks);
+  if (Number.isFinite(lock.until)) byId('screen').dataset.wokeAt = String(lock.until);
+}
 
 const connection = byId('connection');
 const stream = new Stream('/api/stream', {
@@ -218,6 +231,7 @@ byId('home').addEventListener('click', () => {
   if (!screen.home()) errors.add('Home: no connection to the device; reconnecting…');
 });
 byId('rotate').addEventListener('click', () => api.post('/api/rotate', {}));
+byId('lock').addEventListener('click', () => api.post('/api/lock', { seconds: Number(byId('lock-for').value) }));
 byId('log-clear').addEventListener('click', () => log.clear());
 clockRate.addEventListener('change', () => {
   const rate = clockRate.value === 'manual' || clockRate.value === 'real' ? clockRate.value : Number(clockRate.value);

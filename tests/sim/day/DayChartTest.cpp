@@ -27,7 +27,7 @@ std::vector<const Shape*> shapesOf(const DayChart& chart, const std::string& rol
 }
 
 // Four hours of a discharge from 80 % at 10 % an hour, half an hour of it
-// charging, and the bar of two processes: SpringBoard's sampling every 300
+// charging and half an hour locked, and the bar of two processes: SpringBoard's sampling every 300
 // seconds from the start and accepting a reading that moved by more than one
 // hundredth, and a Settings app that found no battery once.
 class DayChartTest : public ::testing::Test {
@@ -38,6 +38,7 @@ protected:
         record.end = 4 * 3600;
         record.recordBattery(BatteryModel::discharge({0, {80, 100, "Discharging"}}, 10), record.begin, record.end);
         record.addCharging(3600, 5400);
+        record.locked = {{7200, 9000}};
         auto& springBoard = record.bar("SpringBoard");
         double shown = 0;
         for (double time = 0; time < record.end; time += 300) {
@@ -87,7 +88,7 @@ TEST_F(DayChartTest, TheBarsStepsHaveALevelForEachRepaintFromItUntilTheNext) {
     EXPECT_LT(record.bars[0].repaints.size(), record.bars[0].samples.size());
 }
 
-TEST_F(DayChartTest, MarksSitAtEachSampleAndRepaintAndTheChargingSpanIsShaded) {
+TEST_F(DayChartTest, MarksSitAtEachSampleAndRepaintAndTheChargingAndLockedSpansAreShaded) {
     chart = DayChart::of(record);
     const auto& springBoard = record.bars[0];
     const auto samples = shapesOf(chart, "sample", "SpringBoard");
@@ -108,6 +109,11 @@ TEST_F(DayChartTest, MarksSitAtEachSampleAndRepaintAndTheChargingSpanIsShaded) {
     EXPECT_NEAR(charging[0]->points[1].x, x(5400), 1e-9);
     EXPECT_NEAR(charging[0]->points[0].y, y(100), 1e-9);
     EXPECT_NEAR(charging[0]->points[1].y, y(0), 1e-9);
+    const auto locked = shapesOf(chart, "locked");
+    ASSERT_EQ(locked.size(), 1u);
+    EXPECT_NEAR(locked[0]->points[0].x, x(7200), 1e-9);
+    EXPECT_NEAR(locked[0]->points[1].x, x(9000), 1e-9);
+    EXPECT_NEAR(locked[0]->points[1].y, y(0), 1e-9);
 
     const auto charge = shapesOf(chart, "charge");
     ASSERT_EQ(charge.size(), 1u);
@@ -186,6 +192,7 @@ TEST_F(DayChartTest, TheSvgHasAnElementForEachShapeWithItsRoleAsClass) {
     EXPECT_EQ(count(svg, "class=\"sample failed\""), 1u);
     EXPECT_EQ(count(svg, "class=\"repaint\""), record.bars[0].repaints.size() + 3 + 1);
     EXPECT_EQ(count(svg, "<rect class=\"charging\""), 1u);
+    EXPECT_EQ(count(svg, "<rect class=\"locked\""), 1u);
     EXPECT_EQ(count(svg, "<path class=\"charge\""), 1u);
     EXPECT_NE(svg.find("data-process=\"A &amp; &lt;B&gt;\""), std::string::npos);
     EXPECT_EQ(count(svg, "<"), chart.shapes().size() + 2 + count(svg, "</text>")) << "one element a shape";
@@ -200,12 +207,14 @@ TEST_F(DayChartTest, TheSvgHasAnElementForEachShapeWithItsRoleAsClass) {
 }
 
 TEST_F(DayChartTest, ThePngShowsTheShapesWhereTheGeometryPutsThem) {
-    // Flat at 80 %, a bar showing 50 % all day, charging in the middle hour.
+    // Flat at 80 %, a bar showing 50 % all day, charging in the middle hour,
+    // locked for half an hour after it.
     DayRecord flat;
     flat.clock = {eightOClock, 0};
     flat.end = 3 * 3600;
     flat.recordBattery(BatteryModel::hold({0, {80, 100, "Full"}}), 0, flat.end);
     flat.addCharging(3600, 7200);
+    flat.locked = {{8000, 9800}};
     flat.bar("SpringBoard").repaints.push_back({0, 0.5, 160});
     chart = DayChart::of(flat);
     record = flat;  // for x() and y()
@@ -227,6 +236,7 @@ TEST_F(DayChartTest, ThePngShowsTheShapesWhereTheGeometryPutsThem) {
         return Pixel{channel(c.r), channel(c.g), channel(c.b), 255};
     };
     const auto& shade = shapesOf(chart, "charging")[0]->fill;
+    const auto& lockedShade = shapesOf(chart, "locked")[0]->fill;
     const auto& barColour = shapesOf(chart, "bar-steps")[0]->stroke;
     const auto& chargeColour = shapesOf(chart, "charge")[0]->stroke;
 
@@ -236,6 +246,8 @@ TEST_F(DayChartTest, ThePngShowsTheShapesWhereTheGeometryPutsThem) {
     EXPECT_TRUE(near(pixel(2500, 50), colour(barColour)));
     EXPECT_TRUE(near(pixel(2500, 80), colour(chargeColour)));
     EXPECT_TRUE(near(pixel(5000, 30), colour(shade))) << "shaded below the bar's level too";
+    EXPECT_TRUE(near(pixel(8500, 62.5), colour(lockedShade)));
+    EXPECT_FALSE(near(colour(lockedShade), colour(shade))) << "a lock does not look like charging";
 
     // Across a row with nothing on it but the time axis's grid lines, nothing
     // else is drawn: no line strays from one shape to the next.
@@ -248,8 +260,13 @@ TEST_F(DayChartTest, ThePngShowsTheShapesWhereTheGeometryPutsThem) {
          ++column) {
         const bool onGrid =
             std::any_of(gridXs.begin(), gridXs.end(), [&](double at) { return std::abs(column - at) < 2; });
-        const bool shaded = column > x(3600) * scale + 1 && column < x(7200) * scale - 1;
-        if (!onGrid && !near(png.at(column, row), shaded ? colour(shade) : whitePixel)) stray.push_back(column);
+        auto within = [&](double from, double to) { return column > x(from) * scale && column < x(to) * scale; };
+        auto beside = [&](double at) { return std::abs(column - x(at) * scale) <= 1; };
+        if (onGrid || beside(3600) || beside(7200) || beside(8000) || beside(9800)) continue;
+        const Pixel expected = within(3600, 7200)   ? colour(shade)
+                               : within(8000, 9800) ? colour(lockedShade)
+                                                    : whitePixel;
+        if (!near(png.at(column, row), expected)) stray.push_back(column);
     }
     EXPECT_TRUE(stray.empty()) << stray.size() << " stray pixels on row " << row << ", the first at " << stray.front();
     EXPECT_FALSE(chart.writePng(folder.root() / "no-folder" / "day.png"));

@@ -249,6 +249,26 @@ TEST_F(LiveDeviceTest, TheBarSamplesEveryFiveMinutesAndRepaintsOnlyForAChangeAbo
     EXPECT_EQ(live.get("/api/state")["clock"], 600.0);
 }
 
+// Locked over the API with the charge changed just before: the three samples
+// due in the dark come as one on waking, and the answer waits for its picture.
+TEST_F(LiveDeviceTest, ALockAnswersOnceTheBarsWakeUpSampleIsOnTheScreen) {
+    const fs::path device = makeDevice("device", 570, 1000);
+    LiveDeviceProcess live(device);
+    ASSERT_TRUE(eventually([&] { return bar(live).value("drawCount", 0) > 0; }));
+    const int drawn = bar(live)["drawCount"];
+    ASSERT_EQ(live.post("/api/battery", R"({"current": 800, "max": 1000})").first, 200);
+    const auto [status, span] = live.post("/api/lock", R"({"seconds": 1000})");
+    ASSERT_EQ(status, 200) << span.dump();
+    EXPECT_EQ(span, json({{"from", 0.0}, {"until", 1000.0}}));
+    EXPECT_EQ(live.get("/api/state")["clock"], 1000.0);
+    EXPECT_DOUBLE_EQ(bar(live)["lastReading"].get<double>(), 0.8);
+    EXPECT_EQ(bar(live)["drawCount"], drawn + 1);
+    auto after = screen(live);
+    ASSERT_TRUE(after->valid());
+    EXPECT_TRUE(near(after->at(505, 1), greenPixel, 4)) << after->at(505, 1);
+    EXPECT_TRUE(near(after->at(518, 1), blackPixel, 4)) << after->at(518, 1);
+}
+
 TEST_F(LiveDeviceTest, AProcessStartedLaterRunsOnTheSameDeviceClock) {
     const fs::path device = makeDevice("device", 57, 100);
     LiveDeviceProcess live(device);
@@ -458,6 +478,11 @@ TEST_F(LiveDeviceTest, BadRequestsGetAClearErrorAndChangeNothing) {
         {"/api/rotate", R"({"orientation": 90})", 400},
         {"/api/rotate", R"({"turn": "landscape"})", 400},
         {"/api/rotate", "landscape", 400},
+        {"/api/lock", R"({"seconds": 0})", 400},
+        {"/api/lock", R"({"seconds": 604801})", 400},
+        {"/api/lock", R"({"seconds": "3600"})", 400},
+        {"/api/lock", R"({"minutes": 60})", 400},
+        {"/api/lock", "", 400},
         {"/api/clock", R"({"rate": -1})", 400},
         {"/api/clock", R"({"rate": 3601})", 400},
         {"/api/clock", R"({"rate": "fast"})", 400},
