@@ -67,6 +67,8 @@ public:
     DeviceModel screen() const;
     // What happens on the device, for watchers.
     DeviceEvents& events() { return events_; }
+    // The device's clock, for watchers that note when something happened.
+    const DeviceClock& clock() const { return clock_; }
 
     // {model {name, width, height, scale} (the screen as held now), orientation, foreground, processes [{name, pid, starts}]
     //  (every program started so far, pid 0 while it does not run),
