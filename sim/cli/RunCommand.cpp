@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "AddressFile.h"
+#include "Device.h"
 #include "DeviceModel.h"
 #include "InstallLayout.h"
 #include "LiveDevice.h"
@@ -69,7 +70,8 @@ void RunCommand::run(std::ostream& out, std::ostream& err) {
                       stderr);
     DeviceServer::Access access{.token = !noToken_};
     if (!listen_.empty()) access.listen = listen_;
-    DeviceServer web(device, InstallLayout::webFolder(), access);
+    DeviceServer web(device, InstallLayout::webFolder(), std::filesystem::path(device_) / Device::screenRecordingsFolder,
+                     access);
     web.start(port_);
     if (noToken_)
         err << "quorvel-sim run: warning: --no-token: every user of this machine can drive this device, read its "

@@ -31,6 +31,8 @@ public:
     static constexpr const char* markerFile = ".simulated-device";
     // The device's own killall, which ends the device's processes only.
     static constexpr const char* killallPath = "usr/bin/killall";
+    // Where the page's screen recordings go.
+    static constexpr const char* screenRecordingsFolder = "screen-recordings";
 
     // The battery as `battery` set it, read back from the device.
     struct Battery {

@@ -23,7 +23,7 @@ public:
     struct Event {
         std::uint64_t sequence = 0;
         // "screen", "process", "foreground", "clock", "battery", "batteryModel", "bar", "day",
-        // "settings", "orientation", "lock", "log"
+        // "settings", "orientation", "lock", "recording", "log"
         std::string type;
         nlohmann::json data;
     };

@@ -7,7 +7,7 @@
 class RecordingError : public std::runtime_error {
 public:
     enum class Kind {
-        badName,           // a name that is not a plain file name (ScreenRecorder::isPlainName)
+        badName,           // a name that is not a plain file name (RecordingName::isPlain)
         alreadyRecording,  // a start while a recording runs
         notRecording,      // a stop with no recording running
         cannotWrite,       // the file or the encoder failed

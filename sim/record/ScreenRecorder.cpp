@@ -1,7 +1,6 @@
 #include "ScreenRecorder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -34,21 +33,14 @@ ScreenRecorder::~ScreenRecorder() {
     }
 }
 
-bool ScreenRecorder::isPlainName(const std::string& name) {
-    if (name.empty() || name.size() > longestName || name.front() == '.') return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
-    });
-}
-
 fs::path ScreenRecorder::start(const std::string& name, const fs::path& folder, Pace pace) {
     std::lock_guard control(controlMutex_);
     if (current())
         throw RecordingError(RecordingError::Kind::alreadyRecording,
                              "a recording runs already (\"" + *current() + "\"): stop it first");
-    if (!isPlainName(name))
+    if (!RecordingName::isPlain(name))
         throw RecordingError(RecordingError::Kind::badName,
-                             "a recording's name is 1 to " + std::to_string(longestName) +
+                             "a recording's name is 1 to " + std::to_string(RecordingName::longest) +
                                  " letters, digits, '-', '_' and '.', not starting with '.'");
     std::error_code error;
     fs::create_directories(folder, error);
@@ -56,7 +48,7 @@ fs::path ScreenRecorder::start(const std::string& name, const fs::path& folder, 
         throw RecordingError(RecordingError::Kind::cannotWrite,
                              "cannot make the folder " + folder.string() + ": " + error.message());
     const DeviceModel screen = device_.screen();
-    const fs::path file = folder / (name + extension);
+    const fs::path file = folder / (name + RecordingName::extension);
     auto recording = std::unique_ptr<Recording>(new Recording{
         name, file, pace, std::make_unique<WebmWriter>(file, screen.pixelWidth(), screen.pixelHeight()),
         PlaybackTimeline(pace), nullptr, std::nullopt});

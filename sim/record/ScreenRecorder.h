@@ -18,6 +18,7 @@
 
 #include "PlaybackTimeline.h"
 #include "RecordingError.h"
+#include "RecordingName.h"
 #include "WebmWriter.h"
 
 class LiveDevice;
@@ -38,8 +39,6 @@ class LiveDevice;
 class ScreenRecorder {
 public:
     using Pace = PlaybackTimeline::Pace;
-    static constexpr const char* extension = ".webm";
-    static constexpr std::size_t longestName = 64;
 
     explicit ScreenRecorder(LiveDevice& device);
     // A recording that runs is stopped, its file complete.
@@ -47,14 +46,10 @@ public:
     ScreenRecorder(const ScreenRecorder&) = delete;
     ScreenRecorder& operator=(const ScreenRecorder&) = delete;
 
-    // Whether `name` can name a recording: 1 to longestName letters, digits,
-    // '-', '_' and '.', not starting with '.'. Such a name is a file name in
-    // the folder it is recorded into, never a path out of it.
-    static bool isPlainName(const std::string& name);
-
     // Starts recording into FOLDER/NAME.webm (the folder made if missing, a
     // file of that name replaced), from the screen as it stands now. Gives the
-    // file. RecordingError badName, alreadyRecording, or cannotWrite.
+    // file. RecordingError badName (not RecordingName::isPlain),
+    // alreadyRecording, or cannotWrite.
     std::filesystem::path start(const std::string& name, const std::filesystem::path& folder,
                                 Pace pace = Pace::watched);
     // A step of a stepped recording ended: takes the picture on the screen

@@ -179,6 +179,18 @@ double ApiRequest::lock(std::string_view body) {
     return finiteNumber(object, "seconds");
 }
 
+std::optional<std::string> ApiRequest::recording(std::string_view body) {
+    const json object = parseObject(body);
+    onlyFields(object, {"start", "stop"});
+    if (object.size() != 1) refuse("give \"start\" with a name, or \"stop\": true");
+    if (auto start = object.find("start"); start != object.end()) {
+        if (!start->is_string()) refuse("\"start\" takes the recording's name");
+        return start->get<std::string>();
+    }
+    if (object["stop"] != true) refuse("\"stop\" takes true");
+    return std::nullopt;
+}
+
 ApiRequest::StreamMessage ApiRequest::streamMessage(std::string_view text) {
     const json object = parseObject(text);
     auto type = object.find("type");

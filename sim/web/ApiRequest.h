@@ -59,6 +59,11 @@ public:
     // finite number; its range is the device's to check.
     static double lock(std::string_view body);
 
+    // {"start": NAME}: records the screen under that name (the recorder
+    // checks that it is a plain file name), given here; {"stop": true}: ends
+    // the recording, and nothing is given.
+    static std::optional<std::string> recording(std::string_view body);
+
     // A text message from the page on the stream (/api/stream):
     //   {"type": "touch", "id": N, "phase": P, "x": X, "y": Y}   a touch, as POST /api/touch takes it
     //   {"type": "home", "id": N}                                 the home button

@@ -80,10 +80,12 @@ std::string hostText(const asio::ip::address& address) {
 
 }  // namespace
 
-DeviceServer::DeviceServer(LiveDevice& device, std::filesystem::path webFolder, Access access)
+DeviceServer::DeviceServer(LiveDevice& device, std::filesystem::path webFolder, std::filesystem::path recordingsFolder,
+                           Access access)
     : device_(device),
       listen_(listenAddress(access)),
-      routes_(device, std::move(webFolder)),
+      recorder_(device),
+      routes_(device, recorder_, std::move(webFolder), std::move(recordingsFolder)),
       gate_(access.token ? std::optional(AccessToken::random()) : std::nullopt),
       encoder_(
           device, [this](ScreenEncoder::Task task) { asio::post(encodeWork_, std::move(task)); },
@@ -92,8 +94,8 @@ DeviceServer::DeviceServer(LiveDevice& device, std::filesystem::path webFolder, 
                [this](ServerContext::Task task) { asio::post(hostWork_, std::move(task)); },
                [this](ServerContext::Task task) { asio::post(loop_, std::move(task)); }} {}
 
-DeviceServer::DeviceServer(LiveDevice& device, std::filesystem::path webFolder)
-    : DeviceServer(device, std::move(webFolder), Access{}) {}
+DeviceServer::DeviceServer(LiveDevice& device, std::filesystem::path webFolder, std::filesystem::path recordingsFolder)
+    : DeviceServer(device, std::move(webFolder), std::move(recordingsFolder), Access{}) {}
 
 DeviceServer::~DeviceServer() {
     stop();
@@ -144,6 +146,12 @@ void DeviceServer::stop() {
     }
     hostWork_.join();
     encodeWork_.join();
+    // A recording the page left running ends with the server, its file whole.
+    try {
+        if (recorder_.current()) recorder_.stop();
+    } catch (const RecordingError& e) {
+        device_.events().log("quorvel-sim", getpid(), std::string("the screen recording failed: ") + e.what());
+    }
     // The loop has ended; the connections left in it close as it goes.
     stopped_ = true;
 }

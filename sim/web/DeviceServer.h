@@ -14,12 +14,14 @@
 #include "EventHub.h"
 #include "Routes.h"
 #include "ScreenEncoder.h"
+#include "ScreenRecorder.h"
 #include "ServerContext.h"
 
 class LiveDevice;
 
 // Room sim/web: the live device's network side and, under web/, the page it
-// serves. It uses the live room (LiveDevice and its events) and nothing above.
+// serves. It uses the live room (LiveDevice and its events) and the record
+// room (the page's screen recordings), and nothing above.
 //
 // The live device on 127.0.0.1 (or the address it is told), on one event loop (Boost.Asio, with
 // Boost.Beast for HTTP and WebSocket): the page's files and the HTTP API
@@ -50,11 +52,13 @@ public:
         bool token = true;
     };
 
-    // DeviceError for an address that is not one interface's (0.0.0.0, a
-    // name), or one beyond 127.0.0.1 without the token.
-    DeviceServer(LiveDevice& device, std::filesystem::path webFolder, Access access);
+    // The page's screen recordings go into `recordingsFolder`. DeviceError for
+    // an address that is not one interface's (0.0.0.0, a name), or one beyond
+    // 127.0.0.1 without the token.
+    DeviceServer(LiveDevice& device, std::filesystem::path webFolder, std::filesystem::path recordingsFolder,
+                 Access access);
     // On 127.0.0.1, with a token.
-    DeviceServer(LiveDevice& device, std::filesystem::path webFolder);
+    DeviceServer(LiveDevice& device, std::filesystem::path webFolder, std::filesystem::path recordingsFolder);
     ~DeviceServer();
     DeviceServer(const DeviceServer&) = delete;
     DeviceServer& operator=(const DeviceServer&) = delete;
@@ -86,6 +90,7 @@ private:
     std::size_t open_ = 0;
     bool accepting_ = false;
     std::uint64_t listener_ = 0;
+    ScreenRecorder recorder_;
     Routes routes_;
     AccessGate gate_;
     EventHub events_;

@@ -9,6 +9,8 @@
 #include "ApiRequest.h"
 #include "BatteryModelChange.h"
 #include "LiveDevice.h"
+#include "RecordingName.h"
+#include "ScreenRecorder.h"
 
 using nlohmann::json;
 
@@ -80,8 +82,12 @@ bool plainPath(const std::string& path) {
 
 }  // namespace
 
-Routes::Routes(LiveDevice& device, std::filesystem::path webFolder)
-    : device_(device), webFolder_(std::move(webFolder)) {}
+Routes::Routes(LiveDevice& device, ScreenRecorder& recorder, std::filesystem::path webFolder,
+               std::filesystem::path recordingsFolder)
+    : device_(device),
+      recorder_(recorder),
+      webFolder_(std::move(webFolder)),
+      recordingsFolder_(std::move(recordingsFolder)) {}
 
 bool Routes::allowed(const std::string& method, const std::string& host, const std::string& origin, bool changes) const {
     const std::string port = ":" + std::to_string(port_);
@@ -135,6 +141,17 @@ int Routes::statusOf(LiveFailure::Kind kind) {
     return 500;
 }
 
+int Routes::statusOf(RecordingError::Kind kind) {
+    using Kind = RecordingError::Kind;
+    switch (kind) {
+    case Kind::badName: return 400;
+    case Kind::alreadyRecording:
+    case Kind::notRecording: return 409;
+    case Kind::cannotWrite: return 500;
+    }
+    return 500;
+}
+
 Routes::Answer Routes::json(const nlohmann::json& body, int status) {
     return {status, "application/json", body.dump(-1, ' ', false, json::error_handler_t::replace)};
 }
@@ -164,6 +181,8 @@ Routes::Answer Routes::answer(const Request& request) {
         return error(e.status, e.what());
     } catch (const LiveFailure& e) {
         return error(statusOf(e.kind()), e.what());
+    } catch (const RecordingError& e) {
+        return error(statusOf(e.kind()), e.what());
     } catch (const std::exception& e) {
         return error(500, e.what());
     }
@@ -176,6 +195,11 @@ Routes::Answer Routes::api(const Request& request, const std::string& path) {
         if (path == "/api/settings") return json(device_.settings());
         if (path == "/api/recordings") return json(device_.recordings());
         if (path == "/api/day.svg") return {200, "image/svg+xml", device_.dayChartSvg()};
+        if (path == "/api/recording") {
+            const auto current = recorder_.current();
+            return json({{"recording", current ? nlohmann::json(*current) : nlohmann::json()}});
+        }
+        if (path == "/api/recording.webm") return recordingFile(request.target);
         if (path == "/api/views") {
             const auto process = parameter(request.target, "process");
             if (!process) throw ApiError(400, "name a process: /api/views?process=SpringBoard");
@@ -208,6 +232,7 @@ Routes::Answer Routes::api(const Request& request, const std::string& path) {
             const DeviceLock::Span span = device_.lock(ApiRequest::lock(body));
             return json({{"from", span.from}, {"until", span.until}});
         }
+        if (path == "/api/recording") return recording(body);
     }
     return status(404);
 }
@@ -233,6 +258,33 @@ Routes::Answer Routes::battery(const std::string& body) {
     nlohmann::json answer = device_.battery();
     answer["model"] = device_.batteryModel();
     return json(answer);
+}
+
+Routes::Answer Routes::recording(const std::string& body) {
+    if (const auto name = ApiRequest::recording(body)) {
+        recorder_.start(*name, recordingsFolder_);
+        device_.events().post("recording", {{"recording", *name}});
+        return json({{"recording", *name}});
+    }
+    const std::filesystem::path file = recorder_.stop();
+    const std::string name = file.stem().string();
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(file, error);
+    const nlohmann::json stopped = {{"recording", nullptr}, {"stopped", name}, {"bytes", error ? 0 : bytes}};
+    device_.events().post("recording", stopped);
+    return json(stopped);
+}
+
+Routes::Answer Routes::recordingFile(const std::string& target) const {
+    const auto name = parameter(target, "name");
+    if (!name || !RecordingName::isPlain(*name))
+        throw ApiError(400, "name a recording made here: /api/recording.webm?name=NAME");
+    if (recorder_.current() == *name) throw ApiError(409, "the recording \"" + *name + "\" runs still: stop it first");
+    std::ifstream in(recordingsFolder_ / (*name + RecordingName::extension), std::ios::binary);
+    if (!in) throw ApiError(404, "no recording named \"" + *name + "\" was made here");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return {200, "video/webm", bytes.str()};
 }
 
 Routes::Answer Routes::file(const std::string& path) const {

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "LiveFailure.h"
+#include "RecordingError.h"
 
 class LiveDevice;
+class ScreenRecorder;
 
 // What the live device's HTTP side answers, apart from the streams: the page's
 // files from the web folder (nothing outside it) and the API. Every API answer
@@ -32,6 +34,9 @@ class LiveDevice;
 //                                a model: {"discharge": N}, {"charge": M}, {"hold": true}, {"replay": NAME[, "from": T]}
 //   POST /api/rotate             {"orientation": "portrait"|"landscape"}, or no body: the other way
 //   POST /api/lock               {"seconds": S}: the device sleeps that long and wakes: {"from", "until"}
+//   POST /api/recording          {"start": NAME} or {"stop": true}: the screen recorded as NAME.webm
+//   GET  /api/recording          {"recording": NAME} while one runs, else null
+//   GET  /api/recording.webm?name=NAME  a recording made here (video/webm)
 //
 // Requests must name this server as their Host (its address, or localhost on
 // 127.0.0.1, with its port), and one from a browser that can change the device (a POST, the
@@ -53,7 +58,9 @@ public:
         std::vector<std::pair<std::string, std::string>> headers{};  // more header fields: name, value
     };
 
-    Routes(LiveDevice& device, std::filesystem::path webFolder);
+    // The page's recordings are made with `recorder` into `recordingsFolder`.
+    Routes(LiveDevice& device, ScreenRecorder& recorder, std::filesystem::path webFolder,
+           std::filesystem::path recordingsFolder);
 
     // The address the server listens on, as a Host names it ("127.0.0.1",
     // "[::1]"), and its port.
@@ -76,8 +83,9 @@ public:
     // The value of a query parameter, percent-decoded; nothing when absent.
     static std::optional<std::string> parameter(const std::string& target, const std::string& name);
 
-    // What each of the device's failures means to a client.
+    // What each of the device's and the recorder's failures means to a client.
     static int statusOf(LiveFailure::Kind kind);
+    static int statusOf(RecordingError::Kind kind);
 
     static Answer json(const nlohmann::json& body, int status = 200);
     static Answer error(int status, const std::string& message);
@@ -88,10 +96,14 @@ private:
     Answer api(const Request& request, const std::string& path);
     Answer clock(const std::string& body);
     Answer battery(const std::string& body);
+    Answer recording(const std::string& body);
+    Answer recordingFile(const std::string& target) const;
     Answer file(const std::string& path) const;
 
     LiveDevice& device_;
+    ScreenRecorder& recorder_;
     const std::filesystem::path webFolder_;
+    const std::filesystem::path recordingsFolder_;
     std::string host_ = "127.0.0.1";
     int port_ = 0;
 };

@@ -21,7 +21,8 @@ namespace {
 bool forwarded(const std::string& type) {
     return type == "process" || type == "foreground" || type == "clock" || type == "battery" || type == "bar" ||
            type == "settings" || type == "log" || type == "day" || type == "batteryModel" ||
-           type == "orientation" || type == "lock";
+           type == "orientation" || type == "lock" ||
+           type == "recording";
 }
 
 // The "id" of a message that could not be taken, when one can be read from it.

@@ -10,6 +10,7 @@ import { DayPanel } from './DayPanel.js';
 import { ErrorList } from './ErrorList.js';
 import { LogPanel } from './LogPanel.js';
 import { ProcessPanel } from './ProcessPanel.js';
+import { RecordingPanel } from './RecordingPanel.js';
 import { Screen } from './Screen.js';
 import { SettingsPanel } from './SettingsPanel.js';
 import { Stream } from './Stream.js';
@@ -64,6 +65,18 @@ const battery = new BatteryPanel(
   (message) => errors.add(message),
 );
 
+const recording = new RecordingPanel(
+  {
+    form: byId('recording-form'),
+    name: byId('recording-name'),
+    button: byId('recording-button'),
+    status: byId('recording-status'),
+    file: byId('recording-file'),
+    video: byId('recording-video'),
+  },
+  api,
+);
+
 const day = new DayPanel(byId('day'), (message) => errors.add(message));
 stats.day = day;
 
@@ -115,6 +128,8 @@ function applySnapshot(snapshot) {
   bars.renderAll(snapshot.bars);
   showSettings(snapshot.settings);
   for (const line of Array.isArray(snapshot.log) ? snapshot.log : []) addLogLine(Number(line.sequence), line);
+  // A recording may have started or ended while the page was away.
+  api.get('/api/recording').then((state) => state && recording.render(state));
 }
 
 const clockRate = byId('clock-rate');
@@ -167,6 +182,7 @@ const handlers = {
     if (device.model) showModel({ ...device.model, width: turned.width, height: turned.height });
   },
   log: (message) => addLogLine(Number(message.sequence), message.data ?? {}),
+  recording: (message) => recording.render(message.data ?? {}),
   answer: (message) => {
     screen.answered(message);
     if (typeof message.error === 'string') errors.add(`${message.status ?? ''} ${message.error}`.trim());

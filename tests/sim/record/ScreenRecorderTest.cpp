@@ -12,7 +12,7 @@
 
 #include "BatteryModelChange.h"
 #include "BatteryModelFile.h"
-#include "DecodedVideo.h"
+#include "support/DecodedVideo.h"
 #include "InstallLayout.h"
 #include "LiveDevice.h"
 #include "ScreenRecorder.h"
@@ -237,11 +237,11 @@ TEST_F(ScreenRecorderTest, ARunningClockPlaysAtItsOwnRate) {
 }
 
 TEST_F(ScreenRecorderTest, ANameIsAPlainFileNameInTheFolder) {
-    for (const std::string& name : std::vector<std::string>{"day", "day-1.take_2", std::string(ScreenRecorder::longestName, 'x')})
-        EXPECT_TRUE(ScreenRecorder::isPlainName(name)) << name;
+    for (const std::string& name : std::vector<std::string>{"day", "day-1.take_2", std::string(RecordingName::longest, 'x')})
+        EXPECT_TRUE(RecordingName::isPlain(name)) << name;
     for (const std::string& name : std::vector<std::string>{"", ".hidden", "..", "../up", "a/b", "/etc/passwd", "with space", "tab\t",
-                                   "nul" + std::string(1, '\0'), "caf\xc3\xa9", std::string(ScreenRecorder::longestName + 1, 'x')})
-        EXPECT_FALSE(ScreenRecorder::isPlainName(name)) << name;
+                                   "nul" + std::string(1, '\0'), "caf\xc3\xa9", std::string(RecordingName::longest + 1, 'x')})
+        EXPECT_FALSE(RecordingName::isPlain(name)) << name;
 
     auto device = start(makeDevice("device"), DeviceClock::manualRate);
     ASSERT_TRUE(eventually([&] { return device->screenSequence() > 0; }));

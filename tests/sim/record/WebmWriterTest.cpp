@@ -11,7 +11,7 @@
 #include <iterator>
 #include <memory>
 
-#include "DecodedVideo.h"
+#include "support/DecodedVideo.h"
 #include "RecordingError.h"
 #include "WebmWriter.h"
 #include "support/TemporaryDevice.h"

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <functional>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "LiveDeviceProcess.h"
 #include "support/Command.h"
 #include "support/Eventually.h"
+#include "support/DecodedVideo.h"
 #include "support/PngImage.h"
 #include "support/TemporaryDevice.h"
 #include "support/ViewTrees.h"
@@ -504,6 +506,16 @@ TEST_F(LiveDeviceTest, BadRequestsGetAClearErrorAndChangeNothing) {
         {"/api/battery", R"({"replay": 1})", 400},
         {"/api/battery", R"({"replay": "working-day.dat", "from": 5})", 400},
         {"/api/battery", R"({"replay": "working-day.dat", "rate": 5})", 400},
+        // A screen recording's name is a plain file name in the device's recordings folder.
+        {"/api/recording", R"({"start": "../escape"})", 400},
+        {"/api/recording", R"({"start": "/tmp/escape"})", 400},
+        {"/api/recording", R"({"start": ".hidden"})", 400},
+        {"/api/recording", R"({"start": ""})", 400},
+        {"/api/recording", R"({"start": 5})", 400},
+        {"/api/recording", R"({"start": "day", "stop": true})", 400},
+        {"/api/recording", R"({"stop": false})", 400},
+        {"/api/recording", R"({})", 400},
+        {"/api/recording", R"({"stop": true})", 409},
         {"/api/nothing", "{}", 404},
     };
     for (const Case& c : posts) {
@@ -515,6 +527,8 @@ TEST_F(LiveDeviceTest, BadRequestsGetAClearErrorAndChangeNothing) {
     const std::pair<const char*, int> gets[] = {
         {"/api/views", 400}, {"/api/views?process=Nobody", 404}, {"/api/log?after=x", 400},
         {"/api/nothing", 404}, {"/../../../etc/passwd", 404}, {"/%2e%2e/%2e%2e/etc/passwd", 404},
+        {"/api/recording.webm", 400}, {"/api/recording.webm?name=..%2F..%2Fetc%2Fpasswd", 400},
+        {"/api/recording.webm?name=never-made", 404},
     };
     for (const auto& [path, expected] : gets) {
         auto result = live.client().get(path);
@@ -539,6 +553,42 @@ TEST_F(LiveDeviceTest, BadRequestsGetAClearErrorAndChangeNothing) {
     EXPECT_EQ(after["clockMode"], before["clockMode"]);
     EXPECT_EQ(after["foreground"], before["foreground"]);
     EXPECT_EQ(after["orientation"], "portrait");
+    EXPECT_FALSE(fs::exists(device / Device::screenRecordingsFolder)) << "no recording was started";
+    EXPECT_FALSE(fs::exists(folder.root() / "escape.webm"));
+}
+
+// The page's screen recording over HTTP: one at a time, its file served by
+// name once it ended, and that file the device's screen as a video.
+TEST_F(LiveDeviceTest, AScreenRecordingIsMadeInTheDeviceFolderAndServedByName) {
+    const fs::path device = makeDevice("device", 57, 100);
+    LiveDeviceProcess live(device);
+    ASSERT_TRUE(eventually([&] { return live.get("/api/state")["screen"].get<int>() > 0; }));
+    EXPECT_EQ(live.get("/api/recording"), json({{"recording", nullptr}}));
+
+    EXPECT_EQ(live.post("/api/recording", R"({"start": "day-1"})"), std::pair(200, json({{"recording", "day-1"}})));
+    EXPECT_EQ(live.get("/api/recording"), json({{"recording", "day-1"}}));
+    EXPECT_EQ(live.post("/api/recording", R"({"start": "day-2"})").first, 409);
+    EXPECT_EQ(live.client().get("/api/recording.webm?name=day-1")->status, 409) << "it runs still";
+    EXPECT_EQ(live.post("/api/clock", R"({"advance": 300})").first, 200);
+    const auto [status, stopped] = live.post("/api/recording", R"({"stop": true})");
+    ASSERT_EQ(status, 200) << stopped.dump();
+    EXPECT_EQ(stopped["stopped"], "day-1");
+    EXPECT_EQ(stopped["recording"], nullptr);
+
+    const fs::path file = device / Device::screenRecordingsFolder / "day-1.webm";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(stopped["bytes"], fs::file_size(file));
+    const auto served = live.client().get("/api/recording.webm?name=day-1");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 200);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_TRUE(served->body == std::string(std::istreambuf_iterator<char>(in), {}));
+    // The home screen, then its status bar's clock five minutes on.
+    const DecodedVideo video = DecodedVideo::read(file);
+    EXPECT_EQ(video.width, 640);
+    EXPECT_EQ(video.height, 1136);
+    EXPECT_GE(video.pictures.size(), 2u);
+    EXPECT_GE(video.durationMs, 83);
 }
 
 // The number of times `text` occurs in `in`.
