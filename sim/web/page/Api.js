@@ -4,6 +4,8 @@
 export class Api {
   constructor(onError) {
     this.onError = onError;
+    // Told of each POST as it goes: (path, body, the promise of its answer).
+    this.onPost = null;
   }
 
   get(path) {
@@ -11,7 +13,9 @@ export class Api {
   }
 
   post(path, body) {
-    return this.request('POST', path, body);
+    const answer = this.request('POST', path, body);
+    this.onPost?.(path, body, answer);
+    return answer;
   }
 
   async request(method, path, body) {

@@ -32,6 +32,9 @@ export class Screen {
     this.release = null;
     this.followingFrames = false;
     this.framesLeft = 0;
+    // Told of each touch sent ({phase, x, y} in points) and of the home button.
+    this.onTouch = null;
+    this.onHome = null;
     this.listen();
   }
 
@@ -192,6 +195,7 @@ export class Screen {
     this.setSending(true);
     this.followFrames();
     if (phase === 'ended') this.release = { id, at: performance.now(), shownBefore: this.shown };
+    this.onTouch?.({ phase, x: point.x, y: point.y });
   }
 
   // While a finger is down, touches are on their way, and a moment after, each
@@ -226,6 +230,7 @@ export class Screen {
     this.lastSent = id;
     this.setSending(true);
     this.followFrames();
+    this.onHome?.();
     return true;
   }
 

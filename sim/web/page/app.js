@@ -8,6 +8,7 @@ import { BatteryPanel } from './BatteryPanel.js';
 import { ClockPanel } from './ClockPanel.js';
 import { DayPanel } from './DayPanel.js';
 import { ErrorList } from './ErrorList.js';
+import { FlowsPanel } from './FlowsPanel.js';
 import { LogPanel } from './LogPanel.js';
 import { ProcessPanel } from './ProcessPanel.js';
 import { RecordingPanel } from './RecordingPanel.js';
@@ -81,7 +82,33 @@ const day = new DayPanel(byId('day'), (message) => errors.add(message));
 stats.day = day;
 
 // The device as the stream last told it.
-const device = { processes: [], foreground: null, clockMode: null, clockRate: 0, model: null };
+const device = {
+  processes: [],
+  foreground: null,
+  clockMode: null,
+  clockRate: 0,
+  model: null,
+  orientation: 'portrait',
+  battery: null,
+  settings: null,
+};
+
+const flows = new FlowsPanel(
+  {
+    record: byId('flow-record'),
+    status: byId('flow-status'),
+    yaml: byId('flow-yaml'),
+    file: byId('flow-file'),
+  },
+  api,
+  {
+    state: () => device,
+    settings: () => device.settings,
+  },
+);
+screen.onTouch = (touch) => flows.recorder.touched(touch);
+screen.onHome = () => flows.recorder.home();
+api.onPost = (path, body, answer) => flows.recorder.posted(path, body, answer);
 
 function showProcesses() {
   processes.render(device.processes, device.foreground);
@@ -89,8 +116,13 @@ function showProcesses() {
 }
 
 function showSettings(payload) {
-  if (payload && typeof payload.error === 'string') errors.add(`settings file: ${payload.error}`);
-  else settings.render(payload?.settings ?? null);
+  if (payload && typeof payload.error === 'string') {
+    errors.add(`settings file: ${payload.error}`);
+    return;
+  }
+  device.settings = payload?.settings ?? null;
+  settings.render(device.settings);
+  flows.recorder.settingsChanged(device.settings);
 }
 
 // Log lines carry their event's sequence number: a snapshot after a reconnect
@@ -116,6 +148,8 @@ function applySnapshot(snapshot) {
   const state = snapshot.state ?? {};
   showModel(state.model);
   if (state.orientation) byId('screen').dataset.orientation = state.orientation;
+  device.orientation = state.orientation ?? 'portrait';
+  device.battery = state.battery ?? null;
   device.processes = Array.isArray(state.processes) ? state.processes : [];
   device.foreground = state.foreground ?? null;
   device.clockMode = state.clockMode ?? null;
@@ -164,12 +198,14 @@ const handlers = {
   process: (message) => processChanged(message.data ?? {}),
   foreground: (message) => {
     device.foreground = message.data?.process ?? null;
+    flows.recorder.foregroundIs(device.foreground);
     showProcesses();
   },
   clock: (message) => clockChanged(message.data ?? {}),
   batteryModel: (message) => battery.renderModel(message.data ?? null),
   day: () => day.refresh(),
   battery: (message) => {
+    device.battery = message.data ?? null;
     battery.render(message.data);
     day.refresh();
   },
@@ -179,6 +215,7 @@ const handlers = {
   orientation: (message) => {
     const turned = message.data ?? {};
     byId('screen').dataset.orientation = turned.orientation ?? '';
+    device.orientation = turned.orientation ?? device.orientation;
     if (device.model) showModel({ ...device.model, width: turned.width, height: turned.height });
   },
   log: (message) => addLogLine(Number(message.sequence), message.data ?? {}),
