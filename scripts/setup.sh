@@ -42,6 +42,8 @@ libraries=(
   # the live device's network side (Boost.Asio and Boost.Beast, header-only), its
   # screen pictures, and the QR code of its address
   libboost-dev libpng-dev libqrencode-dev
+  # flow files (YAML) and the JUnit reports of their runs (XML)
+  libyaml-cpp-dev libpugixml-dev
   # GoogleTest: the build folder is set up for the device and the tests at once,
   # so the test command later builds only what is still missing
   libgtest-dev
