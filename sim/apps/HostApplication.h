@@ -1,10 +1,10 @@
 #pragma once
 // Room sim/apps: the host programs of the live device and what they show: the
 // home screen (SpringBoard) and the Settings app (Preferences), each a process
-// of its own around a HostApplication (this file); their windows and views;
-// and the Settings app played from a script, in-process. It uses sim/hostlink
-// and sim/device, and the platform's stand-ins; never sim/live, which it meets
-// only through the messages and the shared frame. A new app goes here: its
+// of its own around a HostApplication (this file); their windows and views.
+// It uses sim/hostlink, sim/device and sim/steps (whose player the Settings
+// app is driven by), and the platform's stand-ins; never sim/live, which it
+// meets only through the messages and the shared frame. A new app goes here: its
 // host, its main (HostApplication::main) and its executable in CMakeLists.txt,
 // with its program name in Device::hostPrograms and its icon on the home
 // screen (HomeScreenView).
