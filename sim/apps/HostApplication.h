@@ -69,6 +69,11 @@ public:
     void setWindow(std::shared_ptr<UIView> window, std::function<void(CGSize)> resize = {});
     // Asks the device to bring the application (a program's name) to the front.
     void openApplication(const std::string& application);
+    // Plays the server's Settings app steps (HostMessages::PlayStep): given a
+    // step's word and arguments, gives the reply's result. Without one, the
+    // host refuses them.
+    using StepPlayer = std::function<nlohmann::json(const std::string& word, const std::vector<std::string>& arguments)>;
+    void setStepPlayer(StepPlayer player) { stepPlayer_ = std::move(player); }
 
     // Runs the main run loop until the server goes away; the exit status.
     int run();
@@ -112,6 +117,7 @@ private:
     double clockOffset_ = 0;  // how far the device clock was moved, as this process applied it
     std::shared_ptr<UIView> window_;
     std::function<void(CGSize)> resize_;
+    StepPlayer stepPlayer_;
     UIIncrementalRenderer renderer_;
     std::optional<HostMessages::Bar> reportedBar_;
 };

@@ -353,6 +353,12 @@ nlohmann::json LiveDevice::views(const std::string& process) {
     return host->ask(HostMessages::Views{}, HostRegistry::replyTimeout);
 }
 
+nlohmann::json LiveDevice::playSettingsStep(const std::string& word, const std::vector<std::string>& arguments) {
+    const auto host = hosts_->find(Device::settingsApp);
+    if (!host) throw LiveFailure(LiveFailure::Kind::noSuchProcess, "the Settings app does not run");
+    return host->ask(HostMessages::PlayStep{0, word, arguments}, HostRegistry::replyTimeout);
+}
+
 std::uint64_t LiveDevice::screenSequence() const { return screen_->screenVersion(); }
 
 ScreenUpdate LiveDevice::screenUpdate(std::uint64_t since) const { return screen_->update(since); }

@@ -127,6 +127,12 @@ public:
     // what a "settings" event carries whenever the file changed.
     nlohmann::json settingsReport() const;
     nlohmann::json views(const std::string& process);
+    // Plays a step of a user in the Settings app (a word and its arguments,
+    // as the steps' grammar has them) in the Settings app that runs, through
+    // its own hit-testing and touches: {"action", "warnings"}, or {"error":
+    // why} when the app could not play it (see HostMessages::PlayStep).
+    // LiveFailure noSuchProcess when the Settings app does not run.
+    nlohmann::json playSettingsStep(const std::string& word, const std::vector<std::string>& arguments);
 
     // The screen for its watchers. Each is cheap, thread-safe and never waits
     // for a host. The sequence moves on with every new picture shown (also
