@@ -36,6 +36,7 @@
 #include "ScreenUpdate.h"
 #include "SettingsWatcher.h"
 #include "TouchPhase.h"
+#include "WallClock.h"
 #include "WorkQueue.h"
 
 // A simulated device brought to life: its processes run (the home screen at
@@ -54,9 +55,12 @@ public:
     // cannotStart when it cannot). The clock runs at `clockRate` device seconds
     // a real second, or stands still until moved (DeviceClock::manualRate).
     // The host programs are found in `programFolder`; the log lines are also
-    // written to `logEcho` unless it is null.
+    // written to `logEcho` unless it is null. The device's time of day is
+    // `wallClock` when given (a flow's, fixed so that its pictures never depend
+    // on when it runs); else a replay's own, or this machine's from now.
     LiveDevice(const std::filesystem::path& folder, DeviceModel model, double clockRate,
-               const std::filesystem::path& programFolder, std::FILE* logEcho = nullptr);
+               const std::filesystem::path& programFolder, std::FILE* logEcho = nullptr,
+               std::optional<WallClock> wallClock = std::nullopt);
     // Ends every process it started, and keeps the battery model where it stands.
     ~LiveDevice();
     LiveDevice(const LiveDevice&) = delete;
