@@ -89,17 +89,9 @@ FlowDevice::FlowDevice(std::unique_ptr<LiveDevice> owned, LiveDevice& live, fs::
         {
             std::lock_guard lock(mutex_);
             lastEvent_ = event.sequence;
-            if (event.type == "screen") shownProcess_ = event.data.value("process", "");
         }
         eventCame_.notify_all();
     });
-    // What the screen showed before the listener came; what it heard since is newer.
-    for (const auto& event : live_.events().after(0)) {
-        std::lock_guard lock(mutex_);
-        if (event.sequence <= lastEvent_) continue;
-        lastEvent_ = event.sequence;
-        if (event.type == "screen") shownProcess_ = event.data.value("process", "");
-    }
 }
 
 FlowDevice::~FlowDevice() {
@@ -116,7 +108,10 @@ FlowDevice::Screen FlowDevice::screen() const {
     return {held.width, held.height, held.scale};
 }
 
-std::shared_ptr<cairo_surface_t> FlowDevice::picture() const { return live_.screenPicture().image; }
+FlowDevice::Picture FlowDevice::picture() const {
+    ScreenPicture shown = live_.screenPicture();
+    return {std::move(shown.image), std::move(shown.process)};
+}
 
 std::string FlowDevice::foreground() const { return live_.foreground(); }
 
@@ -187,10 +182,4 @@ std::uint64_t FlowDevice::waitForEvent(std::uint64_t sequence, std::chrono::mill
     std::unique_lock lock(mutex_);
     eventCame_.wait_for(lock, longest, [&] { return lastEvent_ > sequence; });
     return lastEvent_;
-}
-
-bool FlowDevice::showsForeground() const {
-    const std::string front = live_.foreground();
-    std::lock_guard lock(mutex_);
-    return shownProcess_ == front;
 }

@@ -54,9 +54,14 @@ public:
         double width = 0, height = 0, scale = 1;
     };
     Screen screen() const;
-    // The picture on the screen (premultiplied ARGB32 at the screen's pixels);
-    // null before the first.
-    std::shared_ptr<cairo_surface_t> picture() const;
+    // The picture on the screen (premultiplied ARGB32 at the screen's
+    // pixels; null before the first) and whose it is: the application in
+    // front once it has drawn, until then the one shown before.
+    struct Picture {
+        std::shared_ptr<cairo_surface_t> image;
+        std::string process;
+    };
+    Picture picture() const;
     // The application in front, and the view tree of a running one (as
     // /api/views gives it: frames in screen points, texts, draw counts).
     std::string foreground() const;
@@ -95,9 +100,6 @@ public:
     // Waits until an event after `sequence` comes, or the time is up; the
     // number of the latest event then.
     std::uint64_t waitForEvent(std::uint64_t sequence, std::chrono::milliseconds longest);
-    // Whether the screen shows the picture of the application in front (and
-    // not the one before it, while the new one has not drawn yet).
-    bool showsForeground() const;
 
 private:
     FlowDevice(std::unique_ptr<LiveDevice> owned, LiveDevice& live, std::filesystem::path folder, bool removeFolder);
@@ -113,5 +115,4 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable eventCame_;
     std::uint64_t lastEvent_ = 0;
-    std::string shownProcess_;  // whose picture the last "screen" event showed
 };

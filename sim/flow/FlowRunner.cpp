@@ -57,7 +57,7 @@ std::string FlowStepResult::text() const {
     const char* word = outcome == Outcome::passed ? "ok  " : outcome == Outcome::failed ? "FAIL" : "    ";
     const std::string indent(std::size_t(depth) * 2, ' ');
     std::string text = std::string(word) + " " + (*time ? time : "        ") + "  " + indent + label;
-    if (outcome == Outcome::failed && step) text += "   (" + step->place.text() + ")";
+    if (outcome == Outcome::failed && place) text += "   (" + place->text() + ")";
     if (!detail.empty()) text += "\n" + std::string(17, ' ') + indent + "  " + detail;
     return text;
 }
@@ -78,12 +78,12 @@ FlowResult FlowRunner::run(const Flow& flow) {
         }, settleSeconds);
         result_.passed = runSteps(flow.steps, 0);
     } catch (const StepFailure& failure) {
-        FlowStepResult start;
-        start.outcome = FlowStepResult::Outcome::failed;
-        start.label = "the device starts";
-        start.detail = failure.reason;
-        keepFailure(start);
-        report(start);
+        FlowStepResult starting;
+        starting.outcome = FlowStepResult::Outcome::failed;
+        starting.label = "the device starts";
+        starting.detail = failure.reason;
+        keepFailure(starting);
+        report(starting);
         result_.passed = false;
     }
     result_.seconds = secondsSince(start);
@@ -98,18 +98,18 @@ bool FlowRunner::runSteps(const std::vector<FlowStep>& steps, int depth) {
 
 bool FlowRunner::runStep(const FlowStep& step, int depth) {
     if (const auto* run = std::get_if<RunFlow>(&step.command)) {
-        report({&step, depth, FlowStepResult::Outcome::entered, 0, step.text, {}, {}});
+        report({step.place, depth, FlowStepResult::Outcome::entered, 0, step.text, {}, {}});
         return runSteps(run->flow->steps, depth + 1);
     }
     if (const auto* repeat = std::get_if<Repeat>(&step.command)) {
         for (unsigned round = 1; round <= repeat->times; ++round) {
-            report({&step, depth, FlowStepResult::Outcome::entered, 0,
+            report({step.place, depth, FlowStepResult::Outcome::entered, 0,
                     "repeat, round " + std::to_string(round) + " of " + std::to_string(repeat->times), {}, {}});
             if (!runSteps(repeat->steps, depth + 1)) return false;
         }
         return true;
     }
-    FlowStepResult result{&step, depth, FlowStepResult::Outcome::passed, 0, step.text, {}, {}};
+    FlowStepResult result{step.place, depth, FlowStepResult::Outcome::passed, 0, step.text, {}, {}};
     const auto start = RealTime::now();
     try {
         if (cancelled()) throw StepFailure{"the run was ended"};
@@ -222,11 +222,15 @@ void FlowRunner::retry(const Check& check, double seconds) {
     }
 }
 
-void FlowRunner::settle(double seconds) {
+FlowDevice::Picture FlowRunner::settle(double seconds) {
+    FlowDevice::Picture picture;
     retry([&]() -> std::optional<std::string> {
-        if (device_.showsForeground() && device_.picture()) return std::nullopt;
-        return device_.foreground() + " is in front but has not drawn its window";
+        const std::string front = device_.foreground();
+        picture = device_.picture();
+        if (picture.image && picture.process == front) return std::nullopt;
+        return front + " is in front but has not drawn its window";
     }, seconds);
+    return picture;
 }
 
 void FlowRunner::tapText(const FlowStep& step, const TapOnText& tap) {
@@ -292,7 +296,7 @@ void FlowRunner::respring(const FlowStep& step) {
     // Started again, in front, drawn, and its bar reported by the new process.
     retry([&]() -> std::optional<std::string> {
         if (device_.starts(Device::homeScreen) > before && device_.foreground() == Device::homeScreen &&
-            device_.showsForeground())
+            device_.picture().process == Device::homeScreen)
             for (const auto& bar : device_.bars())
                 if (bar.value("process", "") == Device::homeScreen) return std::nullopt;
         return "the home screen did not start again";
@@ -361,8 +365,7 @@ fs::path FlowRunner::artifact(const std::string& file) {
 }
 
 std::string FlowRunner::takeScreenshot(const std::string& name, FlowStepResult& result) {
-    settle(settleSeconds);
-    const auto picture = device_.picture();
+    const auto picture = settle(settleSeconds).image;
     const fs::path file = artifact(name + ".png");
     std::string error;
     if (!FlowPicture::write(picture, file, &error)) throw StepFailure{error};
@@ -378,14 +381,12 @@ std::string FlowRunner::compareScreenshot(const FlowStep& step, const AssertScre
     if (check.region == AssertScreenshot::Region::rect) points = check.rect;
     auto pixels = [&](double value) { return int(std::lround(value * screen.scale)); };
     auto region = [&]() -> FlowPicture::Surface {
-        const auto picture = device_.picture();
-        if (!picture) return nullptr;
+        const auto picture = settle(settleSeconds).image;
         return FlowPicture::crop(picture, pixels(points[0]), pixels(points[1]), pixels(points[2]), pixels(points[3]));
     };
     const fs::path golden = step.place.file.parent_path() / "goldens" / (check.name + ".png");
     std::error_code error;
     if (options_.updateGoldens || !fs::exists(golden, error)) {
-        settle(settleSeconds);
         const auto seen = region();
         if (!seen) throw StepFailure{"the region lies off the screen"};
         fs::create_directories(golden.parent_path());
@@ -399,7 +400,6 @@ std::string FlowRunner::compareScreenshot(const FlowStep& step, const AssertScre
     FlowPicture::Surface seen;
     std::uint64_t different = 0;
     try {
-        settle(settleSeconds);
         retry([&]() -> std::optional<std::string> {
             seen = region();
             if (!seen) return "the region lies off the screen";
@@ -433,7 +433,7 @@ std::string FlowRunner::compareScreenshot(const FlowStep& step, const AssertScre
 
 void FlowRunner::keepFailure(FlowStepResult& result) {
     try {
-        if (const auto picture = device_.picture()) {
+        if (const auto picture = device_.picture().image) {
             const fs::path file = artifact("failure.png");
             std::string error;
             if (FlowPicture::write(picture, file, &error)) result.attachments.push_back(file);

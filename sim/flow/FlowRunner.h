@@ -18,7 +18,8 @@ struct FlowStepResult {
         failed,
         entered,  // a runFlow or a round of a repeat: its steps follow, one level deeper
     };
-    const FlowStep* step = nullptr;
+    // Where the step is written; none for what is no step (the device's start).
+    std::optional<FlowPlace> place;
     int depth = 0;  // 0 for the flow's own steps
     Outcome outcome = Outcome::passed;
     double seconds = 0;  // real time the step took
@@ -91,8 +92,8 @@ private:
     // Retries the check until it holds or `seconds` ran out; StepFailure with
     // what it found wrong last.
     void retry(const Check& check, double seconds);
-    // Waits until the screen shows the application in front's own picture.
-    void settle(double seconds);
+    // Waits until the screen shows the application in front's own picture; that picture.
+    FlowDevice::Picture settle(double seconds);
 
     void tapText(const FlowStep& step, const FlowCommands::TapOnText& tap);
     void tapAt(double x, double y);

@@ -15,9 +15,8 @@ std::string seconds(double value) {
 
 // The command a step names, for the failure's type: "assertBar".
 std::string commandOf(const FlowStepResult& step) {
-    if (!step.step) return "device";
-    const std::string& text = step.step->text;
-    return text.substr(0, text.find(':'));
+    if (!step.place) return "device";
+    return step.label.substr(0, step.label.find(':'));
 }
 
 }  // namespace
@@ -58,9 +57,9 @@ bool JUnitReport::write(const std::filesystem::path& file, std::string* error) c
         if (c.result.failure) {
             const FlowStepResult& failed = *c.result.failure;
             std::string message = failed.label + ": " + failed.detail;
-            if (failed.step)
-                message = "line " + std::to_string(failed.step->place.line) + " of " +
-                          failed.step->place.file.filename().string() + ", " + message;
+            if (failed.place)
+                message = "line " + std::to_string(failed.place->line) + " of " +
+                          failed.place->file.filename().string() + ", " + message;
             pugi::xml_node failure = testcase.append_child("failure");
             failure.append_attribute("message") = message.c_str();
             failure.append_attribute("type") = commandOf(failed).c_str();

@@ -89,7 +89,7 @@ steps:
     ASSERT_FALSE(result.passed);
     ASSERT_EQ(result.steps.size(), 2u) << "no step runs after a failure";
     ASSERT_TRUE(result.failure);
-    EXPECT_EQ(result.failure->step->place.line, 5);
+    EXPECT_EQ(result.failure->place->line, 5);
     EXPECT_EQ(result.failure->detail.substr(0, 58), "reading: expected 0.5 ± 0.0005, seen 0.8; drawn: expected");
     EXPECT_GE(result.failure->seconds, 0.3) << "retried until its timeout";
     ASSERT_EQ(result.failure->attachments.size(), 2u);
