@@ -58,7 +58,13 @@ if [ -n "$arch" ]; then
     qemu-user qemu-user-binfmt
   )
   # The target's own copy of each library, beside the machine's (multiarch).
-  for library in "${libraries[@]}"; do packages+=("$library:$arch"); done
+  # Debian's libyaml-cpp-dev is the one that cannot lie beside another
+  # architecture's: the build takes the machine's headers and the target's
+  # library itself.
+  for library in "${libraries[@]}"; do
+    if [ "$library" = libyaml-cpp-dev ]; then packages+=(libyaml-cpp-dev "libyaml-cpp0.7:$arch")
+    else packages+=("$library:$arch"); fi
+  done
 else
   packages+=("${libraries[@]}")
 fi
