@@ -4,11 +4,19 @@
 // CI servers read it.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "DeviceProcesses.h"
 #include "support/Command.h"
+#include "support/Eventually.h"
 #include "support/TemporaryDevice.h"
 
 namespace {
@@ -88,6 +96,55 @@ TEST_F(FlowCommandTest, ADeviceOfTheUsersCanBeNamed) {
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     const auto settings = runCommand({QUORVEL_SIM, "defaults", "--device", device.string(), "read"});
     EXPECT_EQ(settings.out, "{\n    barHeight = 4;\n    vertPos = 2;\n}\n") << "the user's device keeps what the flow did";
+}
+
+// Interrupted, the verb ends the flow that runs as a failure and every
+// process its device started, removes the device's folder, and says so.
+TEST_F(FlowCommandTest, AnInterruptEndsTheFlowAndEverythingItStarted) {
+    const fs::path user = folder.root() / "device";
+    ASSERT_EQ(runCommand({QUORVEL_SIM, "init", "--device", user.string()}).exitCode, 0);
+    const fs::path file = write("waits.yaml", "steps:\n  - assertVisible: {text: Never, timeout: 60}\n  - home\n");
+    const fs::path temporary = folder.root() / "tmp";
+    fs::create_directories(temporary);
+    for (const bool fresh : {true, false}) {
+        SCOPED_TRACE(fresh ? "a fresh device" : "the user's device");
+        const fs::path output = folder.root() / "output.txt";
+        std::vector<std::string> arguments{QUORVEL_SIM, "flow", "--artifacts", (folder.root() / "out").string()};
+        if (!fresh) arguments.insert(arguments.end(), {"--device", user.string()});
+        arguments.push_back(file.string());
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+            setenv("TMPDIR", temporary.c_str(), 1);
+            std::vector<char*> argv;
+            for (auto& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        // The device runs, and the flow waits on its check.
+        fs::path device = user;
+        ASSERT_TRUE(eventually([&] {
+            if (fresh) {
+                std::error_code error;
+                for (const auto& entry : fs::directory_iterator(temporary, error)) device = entry.path();
+            }
+            return !DeviceProcesses::list(device).empty();
+        })) << "no device process";
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        int status = 0;
+        ASSERT_TRUE(eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; })) << "the verb did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_TRUE(DeviceProcesses::list(device).empty()) << "a process of the device outlived the verb";
+        EXPECT_EQ(fs::exists(device), !fresh) << "a fresh device's folder goes with it, the user's stays";
+        std::ifstream in(output);
+        const std::string printed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        // Whether it came while the device started or while the check waited.
+        EXPECT_NE(printed.find("                   the run was ended"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("0 passed, 1 failed\nquorvel-sim flow: interrupted\n"), std::string::npos) << printed;
+    }
 }
 
 }  // namespace
