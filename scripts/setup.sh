@@ -44,6 +44,8 @@ libraries=(
   libboost-dev libpng-dev libqrencode-dev
   # screen recordings: FFmpeg's VP9 encoder, WebM muxer and pixel conversion
   libavcodec-dev libavformat-dev libswscale-dev
+  # flow files (YAML) and the JUnit reports of their runs (XML)
+  libyaml-cpp-dev libpugixml-dev
   # GoogleTest: the build folder is set up for the device and the tests at once,
   # so the test command later builds only what is still missing
   libgtest-dev
@@ -58,7 +60,13 @@ if [ -n "$arch" ]; then
     qemu-user qemu-user-binfmt
   )
   # The target's own copy of each library, beside the machine's (multiarch).
-  for library in "${libraries[@]}"; do packages+=("$library:$arch"); done
+  # Debian's libyaml-cpp-dev is the one that cannot lie beside another
+  # architecture's: the build takes the machine's headers and the target's
+  # library itself.
+  for library in "${libraries[@]}"; do
+    if [ "$library" = libyaml-cpp-dev ]; then packages+=(libyaml-cpp-dev "libyaml-cpp0.7:$arch")
+    else packages+=("$library:$arch"); fi
+  done
 else
   packages+=("${libraries[@]}")
 fi

@@ -11,9 +11,10 @@
 # What the simulated device runs: the command line, the host processes, the
 # device's own killall, and what they load or serve (the platform libraries come
 # with them, the tweak library, the settings bundle and its resources, the live
-# device's page). The tests, benchmarks and fuzzers are left to scripts/test.sh.
+# device's page, the example recordings and flows). The tests, benchmarks and
+# fuzzers are left to scripts/test.sh.
 device_targets=(quorvel-sim SpringBoard Preferences killall Quorvel QuorvelSettings QuorvelSettingsResources
-  quorvel_web quorvel_recordings)
+  quorvel_web quorvel_recordings quorvel_flows)
 
 # Measured from a clean clone on 2 cores shared with other builds (load 5 to 9),
 # without ccache: 6 minutes for these targets (118 build steps), 10 more for the

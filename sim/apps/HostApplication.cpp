@@ -171,6 +171,9 @@ void HostApplication::handle(const HostMessages::ToHost& message) {
         else replyAfterFrame(request->id, nullptr, "the screen cannot turn to that size");
     } else if (const auto* request = std::get_if<Views>(&message)) {
         replies_.push_back({{request->id, nullptr, {}}, true});
+    } else if (const auto* request = std::get_if<PlayStep>(&message)) {
+        if (stepPlayer_) replyAfterFrame(request->id, stepPlayer_(request->word, request->arguments));
+        else replyAfterFrame(request->id, nullptr, "this application plays no Settings app steps");
     }
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // Room sim/apps: the host programs of the live device and what they show: the
 // home screen (SpringBoard) and the Settings app (Preferences), each a process
-// of its own around a HostApplication (this file); their windows and views;
-// and the Settings app played from a script, in-process. It uses sim/hostlink
-// and sim/device, and the platform's stand-ins; never sim/live, which it meets
-// only through the messages and the shared frame. A new app goes here: its
+// of its own around a HostApplication (this file); their windows and views.
+// It uses sim/hostlink, sim/device and sim/steps (whose player the Settings
+// app is driven by), and the platform's stand-ins; never sim/live, which it
+// meets only through the messages and the shared frame. A new app goes here: its
 // host, its main (HostApplication::main) and its executable in CMakeLists.txt,
 // with its program name in Device::hostPrograms and its icon on the home
 // screen (HomeScreenView).
@@ -69,6 +69,11 @@ public:
     void setWindow(std::shared_ptr<UIView> window, std::function<void(CGSize)> resize = {});
     // Asks the device to bring the application (a program's name) to the front.
     void openApplication(const std::string& application);
+    // Plays the server's Settings app steps (HostMessages::PlayStep): given a
+    // step's word and arguments, gives the reply's result. Without one, the
+    // host refuses them.
+    using StepPlayer = std::function<nlohmann::json(const std::string& word, const std::vector<std::string>& arguments)>;
+    void setStepPlayer(StepPlayer player) { stepPlayer_ = std::move(player); }
 
     // Runs the main run loop until the server goes away; the exit status.
     int run();
@@ -112,6 +117,7 @@ private:
     double clockOffset_ = 0;  // how far the device clock was moved, as this process applied it
     std::shared_ptr<UIView> window_;
     std::function<void(CGSize)> resize_;
+    StepPlayer stepPlayer_;
     UIIncrementalRenderer renderer_;
     std::optional<HostMessages::Bar> reportedBar_;
 };

@@ -3,6 +3,7 @@
 
 #include "Device.h"
 #include "DeviceModel.h"
+#include "SettingsApp.h"
 #include "coregraphics/CGGeometry.h"
 #include "preferences/PSRootController.h"
 #include "substrate/InjectionLoader.h"
@@ -22,7 +23,7 @@ class PSListController;
 //   status bar        (0, 0, W, 20), the app's own, laid out by normal layout passes
 //   navigation bar    (0, 20, W, 44), the top page's title and a back button
 //   the top page      (0, 64, W, H − 64)
-class SettingsHost {
+class SettingsHost : public SettingsApp {
 public:
     // Loads the injected libraries and shows the root list on a screen of that
     // size; DeviceError when one of the libraries fails to load.
@@ -30,17 +31,17 @@ public:
 
     const InjectionLoader::Report& loadReport() const { return report_; }
     // The view to draw and to send touches to.
-    UIWindow& window() const { return *window_; }
+    UIWindow& window() const override { return *window_; }
     UIStatusBar& statusBar() const { return *statusBar_; }
-    PSRootController& navigation() const { return *navigation_; }
+    PSRootController& navigation() const override { return *navigation_; }
     // The page on top.
     PSListController& visiblePage() const;
     // Goes back one page; false on the root list.
     bool back();
 
-    CGSize screenSize() const { return window_->bounds().size; }
+    CGSize screenSize() const override { return window_->bounds().size; }
     // Lays the window out for a screen of another size.
-    void setScreenSize(CGSize size);
+    void setScreenSize(CGSize size) override;
 
 private:
     InjectionLoader::Report report_;

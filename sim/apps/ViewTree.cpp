@@ -49,6 +49,7 @@ nlohmann::ordered_json node(const UIView& view, CGPoint origin, ViewTree::Option
     if (options.drawing) {
         if (std::string text = shownText(view); !text.empty()) json["text"] = text;
         json["drawCount"] = view.drawCount();
+        if (view.isHidden()) json["hidden"] = true;
     }
     json["subviews"] = nlohmann::ordered_json::array();
     for (const auto& child : view.subviews()) {

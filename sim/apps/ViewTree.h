@@ -14,8 +14,8 @@ public:
         // in its superview's.
         bool screenFrames = false;
         // "text" for views that show text (labels, buttons, icons, the status
-        // bar's time) and "drawCount": how
-        // often each view was drawn.
+        // bar's time), "drawCount": how often each view was drawn, and
+        // "hidden": true for a hidden view.
         bool drawing = false;
     };
 

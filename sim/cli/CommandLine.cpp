@@ -6,6 +6,7 @@
 #include "CommandFailure.h"
 #include "DayCommand.h"
 #include "DefaultsCommand.h"
+#include "FlowCommand.h"
 #include "InitCommand.h"
 #include "RunCommand.h"
 #include "SettingsCommand.h"
@@ -24,6 +25,7 @@ CommandLine::CommandLine() : app_("Makes and drives a simulated device with Quor
     verbs_.push_back(std::make_unique<SettingsCommand>(app_));
     verbs_.push_back(std::make_unique<RunCommand>(app_));
     verbs_.push_back(std::make_unique<DayCommand>(app_));
+    verbs_.push_back(std::make_unique<FlowCommand>(app_));
 }
 
 void CommandLine::run(int argc, char** argv, std::ostream& out, std::ostream& err) {

@@ -7,6 +7,7 @@
 #include "QuorvelSettingsFile.h"
 #include "SettingsHost.h"
 #include "SettingsScript.h"
+#include "SettingsStep.h"
 #include "foundation/DeviceRoot.h"
 
 namespace {
@@ -63,7 +64,7 @@ SettingsCommand::SettingsCommand(CLI::App& app)
     command_->footer(
         "Steps, each one argument or a step word followed by its arguments:\n"
         "  open NAME | tap X | toggle KEY | choose KEY VALUE | step ID +|- | pick AARRGGBB |\n"
-        "  wheel X Y | slider brightness|opacity V | scroll X | back | shot FILE.png\n"
+        "  wheel X Y | slider brightness|opacity V | scrollTo X (or scroll X) | back | shot FILE.png\n"
         "Example: quorvel-sim settings open Quorvel toggle enabled step height + \"open Bar colours\"");
 }
 
@@ -72,8 +73,8 @@ void SettingsCommand::run(std::ostream& out, std::ostream& err) {
         takeOptionsAmong(command_->remaining(), {{"--json", &json_}, {"--full", &full_}});
     std::vector<std::string> steps;
     try {
-        steps = SettingsScript::stepsFromWords(words);
-    } catch (const SettingsScript::Error& e) {
+        steps = SettingsStep::linesFromWords(words);
+    } catch (const SettingsStep::Error& e) {
         throw CommandFailure(CommandFailure::usage, e.what());
     }
     play(device_, steps, json_, full_, out, err);

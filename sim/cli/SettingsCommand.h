@@ -11,7 +11,7 @@
 //   quorvel-sim settings [--device DIR] [--json] [--full] STEP...
 //
 // Each step is one word ("step height +"), or a step word followed by its
-// arguments (step height +), as SettingsScript::stepsFromWords joins them; a
+// arguments (step height +), as SettingsStep::linesFromWords joins them; a
 // label with spaces is quoted either way.
 class SettingsCommand : public Command {
 public:
@@ -20,7 +20,7 @@ public:
 
     // Opens the device, starts the Settings host (injected libraries, then the
     // root list of settings bundles), plays the steps in order (one step per
-    // string, see SettingsScript), then prints the visible page: its title, one
+    // string, see SettingsStep), then prints the visible page: its title, one
     // line per row with its label and shown value, and the colour of a colour
     // wheel on it; with `json`, the same as one JSON object:
     //

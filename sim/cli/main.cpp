@@ -8,6 +8,8 @@
 //   quorvel-sim settings [--device DIR] [--json] [--full] STEP...
 //   quorvel-sim run      [--device DIR] [--port P] [--clock real|manual] [--model small|large]
 //                        [--listen ADDR | --no-token]
+//   quorvel-sim day      --replay FILE [--from TIME] [--hours H] --out day.svg|day.png
+//   quorvel-sim flow     [--report FILE.xml] [--artifacts DIR] [--update-goldens] [--device DIR] FILE...
 //
 // Exit status: 0 when done, 1 when the device or a file stood in the way, 2 for
 // a command line that cannot be read (one line on standard error says why).

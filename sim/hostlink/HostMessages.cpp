@@ -29,6 +29,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Sleep, id, offset)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(PowerSourcesChanged, id)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Views, id)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Rotate, id, width, height)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(PlayStep, id, word, arguments)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Frame, sequence, rects)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Reply, id, result, error)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Open, application)
@@ -64,6 +65,7 @@ std::optional<ToHost> decodeToHost(const nlohmann::json& message) {
         if (type == PowerSourcesChanged::type) return message.get<PowerSourcesChanged>();
         if (type == Views::type) return message.get<Views>();
         if (type == Rotate::type) return message.get<Rotate>();
+        if (type == PlayStep::type) return message.get<PlayStep>();
     } catch (const nlohmann::json::exception&) {
     }
     return std::nullopt;

@@ -9,7 +9,8 @@
 // the Settings app), declared once for both sides. They travel on the host's
 // MessageChannel, one JSON object a line, each with a "type" naming it:
 //
-//   server to host   configure (first, once), touch, clock, clockRate, sleep, powerSourcesChanged, views, rotate
+//   server to host   configure (first, once), touch, clock, clockRate, sleep, powerSourcesChanged, views, rotate,
+//                    playStep
 //   host to server   frame, reply, open, bar
 //
 // Every server message after configure is a request with an "id"; the host
@@ -105,6 +106,19 @@ struct Views {
     std::uint64_t id = 0;
 };
 
+// A step of a user in the Settings app, as the steps' grammar has it (a
+// word and its arguments: "choose", ["vertPos", "Bottom"]). The Settings app
+// plays it through its own hit-testing and touches, as the settings verb
+// does, and replies with {"action": the button row's action it tapped or "",
+// "warnings": [...]}, or {"error": why} for a step it could not play. Other
+// hosts reply with an error.
+struct PlayStep {
+    static constexpr const char* type = "playStep";
+    std::uint64_t id = 0;
+    std::string word;
+    std::vector<std::string> arguments;
+};
+
 // The shared frame holds a new picture of the window: the frame's sequence
 // number once it was published, and the rectangles repainted since the
 // picture before (the whole frame for the first). On the wire a rectangle is
@@ -143,7 +157,7 @@ struct Bar {
     bool operator==(const Bar&) const = default;
 };
 
-using ToHost = std::variant<Configure, Touch, Clock, ClockRate, Sleep, PowerSourcesChanged, Views, Rotate>;
+using ToHost = std::variant<Configure, Touch, Clock, ClockRate, Sleep, PowerSourcesChanged, Views, Rotate, PlayStep>;
 using ToServer = std::variant<Frame, Reply, Open, Bar>;
 
 nlohmann::json encode(const ToHost& message);

@@ -63,7 +63,7 @@ nlohmann::json propertyListJson(PlistNode node) {
 }  // namespace
 
 LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, double clockRate, const fs::path& programFolder,
-                       std::FILE* logEcho)
+                       std::FILE* logEcho, std::optional<WallClock> wallClock)
     : device_(Device::open(folder)), model_(std::move(model)), clock_(clockRate) {
     events_.echoLogTo(logEcho);
     HostConnection::Delegate& delegate = *this;
@@ -79,9 +79,9 @@ LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, double clockRa
     } catch (const DeviceError& e) {
         events_.log("quorvel-sim", getpid(), std::string("the battery model does not run: ") + e.what());
     }
-    const WallClock wallClock = wallClockFor(batteryModel);
-    hosts_->setWallClock(wallClock);
-    day_ = std::make_unique<DayRecorder>(wallClock);
+    if (!wallClock) wallClock = wallClockFor(batteryModel);
+    hosts_->setWallClock(*wallClock);
+    day_ = std::make_unique<DayRecorder>(*wallClock);
     lock_ = std::make_unique<DeviceLock>(clock_, *screen_, *battery_, *day_, events_);
     battery_->run(batteryModel);
     recordBattery();
@@ -351,6 +351,12 @@ nlohmann::json LiveDevice::views(const std::string& process) {
     const auto host = hosts_->find(process);
     if (!host) throw LiveFailure(LiveFailure::Kind::noSuchProcess, "no process named \"" + process + "\" runs");
     return host->ask(HostMessages::Views{}, HostRegistry::replyTimeout);
+}
+
+nlohmann::json LiveDevice::playSettingsStep(const std::string& word, const std::vector<std::string>& arguments) {
+    const auto host = hosts_->find(Device::settingsApp);
+    if (!host) throw LiveFailure(LiveFailure::Kind::noSuchProcess, "the Settings app does not run");
+    return host->ask(HostMessages::PlayStep{0, word, arguments}, HostRegistry::replyTimeout);
 }
 
 std::uint64_t LiveDevice::screenSequence() const { return screen_->screenVersion(); }

@@ -36,6 +36,7 @@
 #include "ScreenUpdate.h"
 #include "SettingsWatcher.h"
 #include "TouchPhase.h"
+#include "WallClock.h"
 #include "WorkQueue.h"
 
 // A simulated device brought to life: its processes run (the home screen at
@@ -54,9 +55,12 @@ public:
     // cannotStart when it cannot). The clock runs at `clockRate` device seconds
     // a real second, or stands still until moved (DeviceClock::manualRate).
     // The host programs are found in `programFolder`; the log lines are also
-    // written to `logEcho` unless it is null.
+    // written to `logEcho` unless it is null. The device's time of day is
+    // `wallClock` when given (a flow's, fixed so that its pictures never depend
+    // on when it runs); else a replay's own, or this machine's from now.
     LiveDevice(const std::filesystem::path& folder, DeviceModel model, double clockRate,
-               const std::filesystem::path& programFolder, std::FILE* logEcho = nullptr);
+               const std::filesystem::path& programFolder, std::FILE* logEcho = nullptr,
+               std::optional<WallClock> wallClock = std::nullopt);
     // Ends every process it started, and keeps the battery model where it stands.
     ~LiveDevice();
     LiveDevice(const LiveDevice&) = delete;
@@ -129,6 +133,12 @@ public:
     // what a "settings" event carries whenever the file changed.
     nlohmann::json settingsReport() const;
     nlohmann::json views(const std::string& process);
+    // Plays a step of a user in the Settings app (a word and its arguments,
+    // as the steps' grammar has them) in the Settings app that runs, through
+    // its own hit-testing and touches: {"action", "warnings"}, or {"error":
+    // why} when the app could not play it (see HostMessages::PlayStep).
+    // LiveFailure noSuchProcess when the Settings app does not run.
+    nlohmann::json playSettingsStep(const std::string& word, const std::vector<std::string>& arguments);
 
     // The screen for its watchers. Each is cheap, thread-safe and never waits
     // for a host. The sequence moves on with every new picture shown (also

@@ -185,6 +185,7 @@ ScreenPicture ScreenServer::picture() const {
         picture.sequence = screenVersion_;
         if (asleep_) dark = {model_.pixelWidth(), model_.pixelHeight()};
         source = shown_;
+        if (source) picture.process = source->name();
     }
     if (dark) {
         picture.image = blackPicture(dark->first, dark->second);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // What the screen's watchers get of it: the picture shown, and what changed in
@@ -40,4 +41,7 @@ struct ScreenPicture {
     // Cairo's premultiplied ARGB32 at the screen's pixel size; null before the
     // first picture.
     std::shared_ptr<cairo_surface_t> image;
+    // Whose picture it is: the application in front once it has drawn, until
+    // then the one shown before it.
+    std::string process;
 };

@@ -92,4 +92,8 @@ if [ -n "${QUORVEL_UNDER_EMULATION:-}" ]; then program=$(realpath "$(tr '\0' '\n
 [[ $program == "$helpers/SpringBoard" ]] || fail "the home screen runs $program, not the installed one"
 end_live
 live=""
+# An installed example flow runs against its installed goldens.
+"$sim" flow --artifacts "$work/flows" "$prefix/share/quorvel-sim/flows/turned-screen.yaml" >"$work/flow.out" ||
+  fail "the installed example flow failed: $(cat "$work/flow.out")"
+[[ -s $work/flows/turned-screen/landscape.png ]] || fail "the installed example flow left no picture"
 echo "the installed prefix works from $prefix"

@@ -406,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
         Convention{"no_verb", {}, 2, {}, {"quorvel-sim: "}},
         Convention{"unknown_verb", {"frobnicate"}, 2, {},
                    {"quorvel-sim: \"frobnicate\" is no verb; the verbs are init, battery, views, shot, defaults, "
-                    "settings, run and day\n"}},
+                    "settings, run, day and flow\n"}},
         Convention{"empty_key", {"defaults", "write", "", "-string", "x"}, 2, {}, {"the key is empty"}},
         Convention{"bad_type", {"defaults", "write", "x", "-date", "1"}, 2, {}, {"-bool, -int, -float or -string"}},
         Convention{"long_type_words", {"defaults", "write", "enabled", "-boolean", "yes"}, 0, {}, {}},

@@ -250,6 +250,41 @@ TEST_F(LiveScreenTest, ATurnBringsTheWholeTurnedScreen) {
     EXPECT_EQ(device.state()["model"]["height"], 568);
 }
 
+// The Settings app process plays a step as the settings verb does, through
+// its own touches, and the screen shows what it led to when it returns; a
+// step it cannot play is a result, not a failure of the device; and a
+// hidden view says so in the tree.
+TEST_F(LiveScreenTest, TheSettingsAppPlaysTheSettingsVerbsSteps) {
+    LiveDevice device(makeDevice(), *DeviceModel::named("small"), true, InstallLayout::helperFolder());
+    ASSERT_TRUE(eventually([&] { return device.screenSequence() > 0; }));
+    EXPECT_THROW(device.playSettingsStep("open", {"Quorvel"}), LiveFailure) << "the Settings app does not run yet";
+    device.open("Preferences");
+    // The navigation bar's only button.
+    auto backButton = [&] {
+        std::vector<json> buttons;
+        collect(device.views("Preferences"), [](const json& view) { return view.value("class", "") == "UIButton"; },
+                buttons);
+        return buttons.empty() ? json::object() : buttons.front();
+    };
+    ASSERT_TRUE(eventually([&] { return backButton().value("hidden", false); })) << "no page to go back to yet";
+
+    EXPECT_EQ(device.playSettingsStep("open", {"Quorvel"}), json({{"action", ""}, {"warnings", json::array()}}));
+    EXPECT_EQ(backButton().value("text", ""), "Settings");
+    EXPECT_FALSE(backButton().contains("hidden"));
+    const std::uint64_t before = device.screenSequence();
+    EXPECT_EQ(device.playSettingsStep("toggle", {"enabled"})["action"], "");
+    EXPECT_GT(device.screenSequence(), before) << "the switch's picture is on the screen when the step returns";
+    EXPECT_EQ(device.settings()["enabled"], false);
+
+    EXPECT_EQ(device.playSettingsStep("toggle", {"nothing"}),
+              json({{"error", "no switch stores \"nothing\" on the page \"Quorvel\" (its rows: \"Enabled\", "
+                              "\"Place\", \"Height\", \"Bar colours\", \"Respring\")"}}));
+    EXPECT_EQ(device.playSettingsStep("step", {"height", "sideways"}), json({{"error", "usage: step ID +|-"}}));
+    device.home();
+    EXPECT_EQ(device.playSettingsStep("back", {}), json({{"action", ""}, {"warnings", json::array()}}))
+        << "played in the Settings app, whichever is in front";
+}
+
 // A watcher that builds its screen from updates alone shows what the server
 // shows after every step of a random series of taps, drags, clock moves,
 // battery changes and application switches (a fixed start, so a failure

@@ -1,15 +1,13 @@
 #pragma once
-#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "SettingsHost.h"
+#include "SettingsApp.h"
+#include "SettingsStep.h"
 #include "coregraphics/CGGeometry.h"
 #include "uikit/NSIndexPath.h"
 
@@ -20,7 +18,7 @@ class UIView;
 
 // A user playing the Settings app from a script. Each step goes through the
 // paths a finger takes: hit-testing from the visible page's view, touches, the
-// table's selection and the controls' target-action. Steps, one per string:
+// table's selection and the controls' target-action. The steps (SettingsStep):
 //
 //   open NAME            taps the link row that opens NAME: a bundle's label on
 //                        the root list, a page's class name or label on a page
@@ -32,8 +30,9 @@ class UIView;
 //   wheel X Y            touches the colour wheel at (X, Y), in its coordinates
 //   slider brightness|opacity V
 //                        touches that slider where it means V (0 to 1)
-//   scroll X             drags the table until the row X (ID, action name or
+//   scrollTo X           drags the table until the row X (ID, action name or
 //                        label) is in view, and leaves the page scrolled there
+//                        (also spelt scroll X)
 //   back                 taps the navigation bar's back button
 //   shot FILE.png        writes the window (status bar, navigation bar and the
 //                        visible page) as PNG at scale 2; the page from its top
@@ -45,10 +44,8 @@ class UIView;
 // scroll step (or none) left it.
 class SettingsScript {
 public:
-    // A step that cannot be played; the message says why.
-    struct Error : std::runtime_error {
-        using std::runtime_error::runtime_error;
-    };
+    // A step that cannot be read or played; the message says why.
+    using Error = SettingsStep::Error;
 
     // One row as the page shows it.
     struct Row {
@@ -65,29 +62,12 @@ public:
         std::optional<std::string> color;  // a colour wheel's colour, "%x" of 0xAARRGGBB
     };
 
-    // One kind of step: its word, how many arguments follow the word when a step
-    // is given as separate words, how it is written, and how it is played (false
-    // when the rest of the step does not fit the form).
-    struct StepForm {
-        std::string_view word;
-        std::size_t arguments;
-        std::string_view usage;
-        bool (SettingsScript::*play)(const std::string& rest);
-    };
-    // Every step, in the order the documentation lists them.
-    static const std::vector<StepForm>& stepForms();
-    // "open, tap, ... and shot"
-    static std::string stepWords();
-    // Steps from separate words, as a command line gives them: a word that holds
-    // a space is a whole step ("step height +"); any other is a step word,
-    // joined with as many arguments as it takes. Error for a word that is no
-    // step, or a step without its arguments.
-    static std::vector<std::string> stepsFromWords(const std::vector<std::string>& words);
-
-    explicit SettingsScript(SettingsHost& host) : host_(host) {}
+    explicit SettingsScript(SettingsApp& app) : app_(app) {}
 
     // Plays one step; Error when it names nothing on the visible page or fails.
-    void run(const std::string& line);
+    void play(const SettingsStep& step);
+    // Reads a step written as one line (SettingsStep::parse) and plays it.
+    void run(const std::string& line) { play(SettingsStep::parse(line)); }
     // Whether shot steps draw the whole page; off at first.
     void setFullShots(bool full) { fullShots_ = full; }
     // The action of the button row that the last step tapped; empty when it
@@ -103,10 +83,8 @@ public:
     static std::string argbHex(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha);
 
 private:
-    // The form of the step word; null for a word that is no step.
-    static const StepForm* formOf(std::string_view word);
-    PSListController& page() const { return host_.visiblePage(); }
-    // The host's window, laid out: touches and pictures start here.
+    PSListController& page() const;
+    // The app's window, laid out: touches and pictures start here.
     UIView& root() const;
     // The first row of the visible page that matches; Error naming `what` otherwise.
     PSSpecifier& findRow(const std::function<bool(const PSSpecifier&)>& matches, const std::string& what) const;
@@ -123,20 +101,20 @@ private:
     void tapRow(PSSpecifier& specifier);
     void tapIn(UIView& view, CGPoint point);
 
-    // The steps, each given the rest of its line after the word.
-    bool open(const std::string& name);
-    bool tap(const std::string& name);
-    bool toggle(const std::string& key);
-    bool choose(const std::string& keyAndValue);
-    bool step(const std::string& identifierAndHalf);
-    bool pick(const std::string& hex);
-    bool touchWheel(const std::string& point);
-    bool moveSlider(const std::string& whichAndValue);
-    bool scrollTo(const std::string& name);
-    bool goBack(const std::string& nothing);
-    bool shot(const std::string& file);
+    // The steps, each given its checked arguments.
+    void open(const std::string& name);
+    void tap(const std::string& name);
+    void toggle(const std::string& key);
+    void choose(const std::string& key, const std::string& value);
+    void step(const std::string& identifier, const std::string& half);
+    void pick(const SettingsStep& step);
+    void touchWheel(double x, double y);
+    void moveSlider(const std::string& which, double value);
+    void scrollTo(const std::string& name);
+    void goBack();
+    void shot(const std::string& file);
 
-    SettingsHost& host_;
+    SettingsApp& app_;
     bool fullShots_ = false;
     std::string lastAction_;
     std::vector<std::string> warnings_;

@@ -1,9 +1,7 @@
 #include "SettingsScript.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 
 #include "colorpicker/ColorWheelBrightnessSlider.h"
 #include "colorpicker/ColorWheelOpacitySlider.h"
@@ -36,36 +34,6 @@ void collectLabels(UIView& view, std::vector<UILabel*>& labels) {
 
 CGPoint center(CGRect rect) { return {rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2}; }
 
-double parseNumber(const std::string& text, const std::string& what) {
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(value))
-        throw SettingsScript::Error(what + " is not a number: \"" + text + "\"");
-    return value;
-}
-
-// "verb rest of the step"; the rest keeps its inner spaces.
-std::pair<std::string, std::string> splitFirst(const std::string& text) {
-    const auto begin = text.find_first_not_of(' ');
-    if (begin == std::string::npos) return {};
-    const auto end = text.find(' ', begin);
-    if (end == std::string::npos) return {text.substr(begin), {}};
-    const auto rest = text.find_first_not_of(' ', end);
-    return {text.substr(begin, end - begin), rest == std::string::npos ? std::string() : text.substr(rest)};
-}
-
-// "rest of the step last"
-std::pair<std::string, std::string> splitLast(const std::string& text) {
-    const auto end = text.find_last_not_of(' ');
-    if (end == std::string::npos) return {};
-    const auto space = text.rfind(' ', end);
-    if (space == std::string::npos) return {{}, text.substr(0, end + 1)};
-    const auto restEnd = text.find_last_not_of(' ', space);
-    return {restEnd == std::string::npos ? std::string() : text.substr(0, restEnd + 1),
-            text.substr(space + 1, end - space)};
-}
-
 std::string valueText(const NSNumber& number) {
     if (number.kind() == NSNumber::Kind::real) return NSString::stringWithFormat("%g", number.doubleValue());
     return std::to_string(number.longLongValue());
@@ -82,71 +50,31 @@ std::string SettingsScript::argbHex(CGFloat red, CGFloat green, CGFloat blue, CG
     return NSString::stringWithFormat("%x", argb);
 }
 
+PSListController& SettingsScript::page() const { return *app_.navigation().topController(); }
+
 UIView& SettingsScript::root() const {
     // Laid out, so that points are converted with the frames the user sees.
-    UIView& window = host_.window();
+    UIView& window = app_.window();
     window.layoutIfNeeded();
     return window;
 }
 
-const std::vector<SettingsScript::StepForm>& SettingsScript::stepForms() {
-    static const std::vector<StepForm> forms = {
-        {"open", 1, "open NAME", &SettingsScript::open},
-        {"tap", 1, "tap ID|ACTION|LABEL", &SettingsScript::tap},
-        {"toggle", 1, "toggle KEY", &SettingsScript::toggle},
-        {"choose", 2, "choose KEY VALUE", &SettingsScript::choose},
-        {"step", 2, "step ID +|-", &SettingsScript::step},
-        {"pick", 1, "pick 0xAARRGGBB", &SettingsScript::pick},
-        {"wheel", 2, "wheel X Y", &SettingsScript::touchWheel},
-        {"slider", 2, "slider brightness|opacity V", &SettingsScript::moveSlider},
-        {"scroll", 1, "scroll ID|ACTION|LABEL", &SettingsScript::scrollTo},
-        {"back", 0, "back", &SettingsScript::goBack},
-        {"shot", 1, "shot FILE.png", &SettingsScript::shot},
-    };
-    return forms;
-}
-
-const SettingsScript::StepForm* SettingsScript::formOf(std::string_view word) {
-    for (const StepForm& form : stepForms())
-        if (form.word == word) return &form;
-    return nullptr;
-}
-
-std::string SettingsScript::stepWords() {
-    const auto& forms = stepForms();
-    std::string words;
-    for (std::size_t i = 0; i < forms.size(); ++i)
-        words += (i == 0 ? "" : i + 1 < forms.size() ? ", " : " and ") + std::string(forms[i].word);
-    return words;
-}
-
-std::vector<std::string> SettingsScript::stepsFromWords(const std::vector<std::string>& words) {
-    std::vector<std::string> steps;
-    for (std::size_t i = 0; i < words.size();) {
-        const std::string& word = words[i];
-        if (word.find(' ') != std::string::npos) {
-            steps.push_back(word);
-            ++i;
-            continue;
-        }
-        const StepForm* form = formOf(word);
-        if (!form) throw Error("\"" + word + "\" is no step; steps are " + stepWords());
-        if (i + form->arguments >= words.size())
-            throw Error("the step \"" + word + "\" needs " + std::to_string(form->arguments) + " argument(s)");
-        std::string step = word;
-        for (std::size_t k = 1; k <= form->arguments; ++k) step += " " + words[i + k];
-        steps.push_back(step);
-        i += form->arguments + 1;
-    }
-    return steps;
-}
-
-void SettingsScript::run(const std::string& line) {
+void SettingsScript::play(const SettingsStep& step) {
     lastAction_.clear();
-    const auto [word, rest] = splitFirst(line);
-    const StepForm* form = formOf(word);
-    if (!form) throw Error("unknown step \"" + line + "\"; steps are " + stepWords());
-    if (!(this->*form->play)(rest)) throw Error("usage: " + std::string(form->usage));
+    const auto& arguments = step.arguments();
+    switch (step.kind()) {
+    case SettingsStep::Kind::open: open(arguments[0]); break;
+    case SettingsStep::Kind::tap: tap(arguments[0]); break;
+    case SettingsStep::Kind::toggle: toggle(arguments[0]); break;
+    case SettingsStep::Kind::choose: choose(arguments[0], arguments[1]); break;
+    case SettingsStep::Kind::step: this->step(arguments[0], arguments[1]); break;
+    case SettingsStep::Kind::pick: pick(step); break;
+    case SettingsStep::Kind::wheel: touchWheel(step.number(0), step.number(1)); break;
+    case SettingsStep::Kind::slider: moveSlider(arguments[0], step.number(1)); break;
+    case SettingsStep::Kind::scrollTo: scrollTo(arguments[0]); break;
+    case SettingsStep::Kind::back: goBack(); break;
+    case SettingsStep::Kind::shot: shot(arguments[0]); break;
+    }
 }
 
 PSSpecifier& SettingsScript::findRow(const std::function<bool(const PSSpecifier&)>& matches,
@@ -254,41 +182,30 @@ void SettingsScript::tapRow(PSSpecifier& specifier) {
     throw Error("the row \"" + specifier.name() + "\" is covered by its controls");
 }
 
-bool SettingsScript::open(const std::string& name) {
-    if (name.empty()) return false;
+void SettingsScript::open(const std::string& name) {
     PSSpecifier& link = findRow(
         [&](const PSSpecifier& s) {
             return s.cellType() == PSLinkCell && (s.name() == name || s.detailControllerClassName() == name);
         },
         "no row opens \"" + name + "\"");
-    const std::size_t depth = host_.navigation().controllers().size();
+    const std::size_t depth = app_.navigation().controllers().size();
     tapRow(link);
-    if (host_.navigation().controllers().size() == depth)
+    if (app_.navigation().controllers().size() == depth)
         throw Error("\"" + name + "\" did not open; the log above says why");
-    return true;
 }
 
-bool SettingsScript::tap(const std::string& name) {
-    if (name.empty()) return false;
-    tapRow(findNamedRow(name));
-    return true;
-}
+void SettingsScript::tap(const std::string& name) { tapRow(findNamedRow(name)); }
 
-bool SettingsScript::toggle(const std::string& key) {
-    if (key.empty()) return false;
+void SettingsScript::toggle(const std::string& key) {
     PSSpecifier& row = findRow([&](const PSSpecifier& s) { return s.cellType() == PSSwitchCell && s.key() == key; },
                                "no switch stores \"" + key + "\"");
     auto* cell = dynamic_cast<PSTableCell*>(&cellOf(row));
     auto* toggle = dynamic_cast<UISwitch*>(cell ? cell->control() : nullptr);
     if (!toggle) throw Error("the row \"" + row.name() + "\" shows no switch");
     tapIn(*toggle, center(toggle->bounds()));
-    return true;
 }
 
-bool SettingsScript::choose(const std::string& keyAndValue) {
-    const auto parts = splitFirst(keyAndValue);
-    const std::string &key = parts.first, &value = parts.second;
-    if (key.empty() || value.empty()) return false;
+void SettingsScript::choose(const std::string& key, const std::string& value) {
     PSSpecifier& row = findRow([&](const PSSpecifier& s) { return s.cellType() == PSSegmentCell && s.key() == key; },
                                "no segmented choice stores \"" + key + "\"");
     auto* cell = dynamic_cast<PSTableCell*>(&cellOf(row));
@@ -301,15 +218,12 @@ bool SettingsScript::choose(const std::string& keyAndValue) {
         const CGRect bounds = segments->bounds();
         const CGFloat width = bounds.size.width / static_cast<CGFloat>(segments->numberOfSegments());
         tapIn(*segments, CGPointMake(width * (static_cast<CGFloat>(i) + 0.5), bounds.size.height / 2));
-        return true;
+        return;
     }
     throw Error("the row \"" + row.name() + "\" has no choice \"" + value + "\"");
 }
 
-bool SettingsScript::step(const std::string& identifierAndHalf) {
-    const auto parts = splitLast(identifierAndHalf);
-    const std::string &identifier = parts.first, &half = parts.second;
-    if (identifier.empty() || (half != "+" && half != "-")) return false;
+void SettingsScript::step(const std::string& identifier, const std::string& half) {
     PSSpecifier& row = findRow([&](const PSSpecifier& s) { return s.identifier() == identifier; },
                                "no row \"" + identifier + "\"");
     auto* stepper = findView<UIStepper>(cellOf(row));
@@ -320,73 +234,53 @@ bool SettingsScript::step(const std::string& identifierAndHalf) {
     const CGPoint point = stepper->convertPoint(middleOfHalf, &root());
     UITouchDriver::touchDown(root(), point);
     UITouchDriver::touchUp(root(), point);
-    return true;
 }
 
-bool SettingsScript::pick(const std::string& hex) {
-    if (hex.empty()) return false;
+void SettingsScript::pick(const SettingsStep& step) {
     auto* wheel = findView<ColorWheelView>(root());
     if (!wheel) throw Error("there is no colour wheel on the page \"" + visiblePage().title + "\"");
-    std::string digits = hex;
-    if (digits.starts_with("0x") || digits.starts_with("0X")) digits.erase(0, 2);
-    if (digits.empty() || digits.size() > 8 ||
-        digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        throw Error("not an ARGB colour 0xAARRGGBB: \"" + hex + "\"");
-    const unsigned long argb = std::strtoul(digits.c_str(), nullptr, 16);
-    if (digits.size() != 8)
-        warnings_.push_back("\"" + hex + "\" has " + std::to_string(digits.size()) +
+    std::size_t digits = 0;
+    const unsigned long argb = step.color(0, &digits);
+    if (digits != 8)
+        warnings_.push_back("\"" + step.arguments()[0] + "\" has " + std::to_string(digits) +
                             " digits, not 8 (AARRGGBB); it reads as " + NSString::stringWithFormat("%08lx", argb) +
                             ((argb >> 24) == 0 ? ", a fully transparent colour" : ""));
     auto component = [argb](int shift) { return static_cast<CGFloat>((argb >> shift) & 0xff) / 255.0; };
     wheel->setColor(UIColor::colorWithRed(component(16), component(8), component(0), component(24)));
-    return true;
 }
 
-bool SettingsScript::touchWheel(const std::string& point) {
-    const auto [x, y] = splitFirst(point);
-    if (x.empty() || y.empty() || y.find(' ') != std::string::npos) return false;
+void SettingsScript::touchWheel(double x, double y) {
     auto* wheel = findView<ColorWheelView>(root());
     if (!wheel) throw Error("there is no colour wheel on the page \"" + visiblePage().title + "\"");
     scrollToView(*wheel);
-    tapIn(*wheel, CGPointMake(parseNumber(x, "wheel X"), parseNumber(y, "wheel Y")));
-    return true;
+    tapIn(*wheel, CGPointMake(x, y));
 }
 
-bool SettingsScript::moveSlider(const std::string& whichAndValue) {
-    const auto [which, value] = splitFirst(whichAndValue);
-    if ((which != "brightness" && which != "opacity") || value.empty()) return false;
-    const double v = parseNumber(value, "the slider value");
-    if (v < 0 || v > 1) throw Error("a slider value lies between 0 and 1, not " + value);
+void SettingsScript::moveSlider(const std::string& which, double value) {
     ColorWheelSlider* slider = which == "brightness"
                                    ? static_cast<ColorWheelSlider*>(findView<ColorWheelBrightnessSlider>(root()))
                                    : static_cast<ColorWheelSlider*>(findView<ColorWheelOpacitySlider>(root()));
     if (!slider) throw Error("there is no " + which + " slider on the page \"" + visiblePage().title + "\"");
     scrollToView(*slider);
-    const CGFloat x = slider->trackStartX() + v * (slider->trackEndX() - slider->trackStartX());
+    const CGFloat x = slider->trackStartX() + value * (slider->trackEndX() - slider->trackStartX());
     tapIn(*slider, CGPointMake(x, slider->bounds().size.height / 2));
-    return true;
 }
 
-bool SettingsScript::scrollTo(const std::string& name) {
-    if (name.empty()) return false;
+void SettingsScript::scrollTo(const std::string& name) {
     cellOf(findNamedRow(name));
     chosenScroll_[&page()] = page().table()->contentOffset().y;
-    return true;
 }
 
-bool SettingsScript::goBack(const std::string& nothing) {
-    if (!nothing.empty()) return false;
-    UIButton& button = *host_.navigation().navigationBar()->backButton();
+void SettingsScript::goBack() {
+    UIButton& button = *app_.navigation().navigationBar()->backButton();
     if (button.isHidden()) throw Error("there is no page to go back to from the root list");
     PSListController* leaving = &page();
     tapIn(button, center(button.bounds()));
     if (&page() == leaving) throw Error("the back button did not go back");
     chosenScroll_.erase(leaving);
-    return true;
 }
 
-bool SettingsScript::shot(const std::string& file) {
-    if (file.empty()) return false;
+void SettingsScript::shot(const std::string& file) {
     const bool full = fullShots_;
     // The page as the user left it: from its top, unless a step scrolled it on
     // purpose; the scrolling that reached a row was only the way there.
@@ -394,15 +288,14 @@ bool SettingsScript::shot(const std::string& file) {
     const auto chosen = chosenScroll_.find(&page());
     table.setContentOffset(CGPointMake(0, full || chosen == chosenScroll_.end() ? 0 : chosen->second));
 
-    const CGSize screen = host_.screenSize();
+    const CGSize screen = app_.screenSize();
     const CGFloat hidden = full ? table.contentSize().height - table.bounds().size.height : 0;
     // The whole page: a screen as tall as it, for this one picture.
-    if (hidden > 0) host_.setScreenSize(CGSizeMake(screen.width, screen.height + hidden));
+    if (hidden > 0) app_.setScreenSize(CGSizeMake(screen.width, screen.height + hidden));
     std::string error;
     const bool written = UIRenderer::writePNG(root(), 2, file, &error);
-    if (hidden > 0) host_.setScreenSize(screen);
+    if (hidden > 0) app_.setScreenSize(screen);
     if (!written) throw Error(error);
-    return true;
 }
 
 SettingsScript::Page SettingsScript::visiblePage() const {

@@ -1,0 +1,185 @@
+#include "FlowDevice.h"
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include "Device.h"
+#include "DeviceModel.h"
+#include "DeviceProcesses.h"
+#include "InstallLayout.h"
+#include "LiveDevice.h"
+#include "QuorvelSettingsFile.h"
+#include "WallClock.h"
+#include "foundation/NSMutableDictionary.h"
+#include "foundation/PropertyListFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path settingsFile(const fs::path& folder) {
+    return folder / fs::path(QuorvelSettingsFile::path).relative_path();
+}
+
+// Writes settings into the device's settings file, making it, as `quorvel-sim
+// defaults write` does; each value a true or false, a whole number, a real or a text.
+void writeSettingsFile(const fs::path& folder, const std::vector<std::pair<std::string, nlohmann::json>>& settings) {
+    const fs::path file = settingsFile(folder);
+    PlistPtr root = PropertyListFile::read(file);
+    std::error_code error;
+    if (!root && fs::exists(file, error))
+        throw std::runtime_error(file.string() + " is not a readable property-list dictionary; it is left as it is");
+    NSMutableDictionary dictionary = root ? NSMutableDictionary(std::move(root)) : NSMutableDictionary();
+    for (const auto& [key, value] : settings) {
+        if (value.is_boolean()) dictionary.setObject(NSNumber::numberWithBool(value.get<bool>()), key);
+        else if (value.is_number_integer()) dictionary.setObject(NSNumber::numberWithLongLong(value.get<long long>()), key);
+        else if (value.is_number()) dictionary.setObject(NSNumber::numberWithDouble(value.get<double>()), key);
+        else dictionary.setObject(std::string_view(value.get_ref<const std::string&>()), key);
+    }
+    fs::create_directories(file.parent_path());
+    std::string why;
+    if (!PropertyListFile::writeAtomically(dictionary.root(), file, &why))
+        throw std::runtime_error("cannot write " + file.string() + ": " + why);
+}
+
+fs::path temporaryFolder() {
+    std::string name = (fs::temp_directory_path() / "quorvel-flow-XXXXXX").string();
+    if (!mkdtemp(name.data())) throw std::runtime_error("cannot make a folder for the flow's device in " + name);
+    return name;
+}
+
+}  // namespace
+
+std::unique_ptr<FlowDevice> FlowDevice::fresh(const FlowDeviceSetup& setup, std::FILE* log) {
+    const fs::path folder = temporaryFolder();
+    try {
+        Device::initialize(folder);
+        auto live = start(folder, setup, log);
+        LiveDevice& device = *live;
+        return std::unique_ptr<FlowDevice>(new FlowDevice(std::move(live), device, folder, true));
+    } catch (...) {
+        std::error_code error;
+        fs::remove_all(folder, error);
+        throw;
+    }
+}
+
+std::unique_ptr<FlowDevice> FlowDevice::inFolder(const fs::path& folder, const FlowDeviceSetup& setup, std::FILE* log) {
+    auto live = start(folder, setup, log);
+    LiveDevice& device = *live;
+    return std::unique_ptr<FlowDevice>(new FlowDevice(std::move(live), device, folder, false));
+}
+
+std::unique_ptr<FlowDevice> FlowDevice::running(LiveDevice& device, const fs::path& folder) {
+    return std::unique_ptr<FlowDevice>(new FlowDevice(nullptr, device, folder, false));
+}
+
+std::unique_ptr<LiveDevice> FlowDevice::start(const fs::path& folder, const FlowDeviceSetup& setup, std::FILE* log) {
+    Device::open(folder);
+    if (!setup.defaults.empty()) writeSettingsFile(folder, setup.defaults);
+    // The time of day is counted from device time 0, where the clock starts.
+    const WallClock wallClock{setup.startTime, setup.utcOffset};
+    return std::make_unique<LiveDevice>(folder, *DeviceModel::named(setup.model), setup.clockRate,
+                                        InstallLayout::helperFolder(), log, wallClock);
+}
+
+FlowDevice::FlowDevice(std::unique_ptr<LiveDevice> owned, LiveDevice& live, fs::path folder, bool removeFolder)
+    : owned_(std::move(owned)), live_(live), folder_(std::move(folder)), removeFolder_(removeFolder) {
+    listener_ = live_.events().addListener([this](const DeviceEvents::Event& event) {
+        {
+            std::lock_guard lock(mutex_);
+            lastEvent_ = event.sequence;
+        }
+        eventCame_.notify_all();
+    });
+}
+
+FlowDevice::~FlowDevice() {
+    live_.events().removeListener(listener_);
+    owned_.reset();
+    if (removeFolder_) {
+        std::error_code error;
+        fs::remove_all(folder_, error);
+    }
+}
+
+FlowDevice::Screen FlowDevice::screen() const {
+    const DeviceModel held = live_.screen();
+    return {held.width, held.height, held.scale};
+}
+
+FlowDevice::Picture FlowDevice::picture() const {
+    ScreenPicture shown = live_.screenPicture();
+    return {std::move(shown.image), std::move(shown.process)};
+}
+
+std::string FlowDevice::foreground() const { return live_.foreground(); }
+
+nlohmann::json FlowDevice::views(const std::string& process) const { return live_.views(process); }
+
+unsigned FlowDevice::starts(const std::string& program) const {
+    for (const auto& process : live_.state()["processes"])
+        if (process["name"] == program) return process["starts"].get<unsigned>();
+    return 0;
+}
+
+nlohmann::json FlowDevice::bars() const { return live_.bars(); }
+
+nlohmann::json FlowDevice::settings() const { return live_.settings(); }
+
+nlohmann::json FlowDevice::touch(TouchPhase phase, double x, double y) { return live_.touch(phase, x, y); }
+
+void FlowDevice::home() { live_.home(); }
+
+void FlowDevice::rotate(Orientation to) { live_.rotate(to); }
+
+nlohmann::json FlowDevice::playSettingsStep(const SettingsStep& step) {
+    return live_.playSettingsStep(std::string(step.form().word), step.arguments());
+}
+
+void FlowDevice::endHomeScreen() {
+    for (pid_t pid : DeviceProcesses::named(folder_, Device::homeScreen)) kill(pid, SIGKILL);
+}
+
+void FlowDevice::advanceClock(double seconds) { live_.advanceClock(seconds); }
+
+void FlowDevice::setClockRate(double rate) { live_.setClockRate(rate); }
+
+void FlowDevice::writeSettings(const std::vector<std::pair<std::string, nlohmann::json>>& settings) {
+    writeSettingsFile(folder_, settings);
+}
+
+void FlowDevice::deleteSetting(const std::string& key) {
+    const fs::path file = settingsFile(folder_);
+    PlistPtr root = PropertyListFile::read(file);
+    if (!root) throw std::runtime_error("no settings file at " + file.string());
+    NSMutableDictionary dictionary(std::move(root));
+    if (!dictionary.objectForKey(key)) throw std::runtime_error("no setting \"" + key + "\" in " + file.string());
+    dictionary.removeObjectForKey(key);
+    std::string why;
+    if (!PropertyListFile::writeAtomically(dictionary.root(), file, &why))
+        throw std::runtime_error("cannot write " + file.string() + ": " + why);
+}
+
+void FlowDevice::lock(double seconds) {
+    throw Unavailable("lock is not available on this device yet: the device cannot sleep");
+}
+
+void FlowDevice::startRecording(const std::string& name, const fs::path& folder) {
+    throw Unavailable("startRecording is not available on this device yet: the screen cannot be recorded");
+}
+
+fs::path FlowDevice::stopRecording() {
+    throw Unavailable("stopRecording is not available on this device yet: the screen cannot be recorded");
+}
+
+std::uint64_t FlowDevice::lastEvent() const {
+    std::lock_guard lock(mutex_);
+    return lastEvent_;
+}
+
+std::uint64_t FlowDevice::waitForEvent(std::uint64_t sequence, std::chrono::milliseconds longest) {
+    std::unique_lock lock(mutex_);
+    eventCame_.wait_for(lock, longest, [&] { return lastEvent_ > sequence; });
+    return lastEvent_;
+}

@@ -1,0 +1,166 @@
+// Flows run in this process on fresh live devices, their hosts real
+// processes: a flow does what it says through the device, a check that does
+// not hold says what it expected and what it saw and keeps the screen, and a
+// flow on a manual clock gives the same pictures byte for byte on every run.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "FlowDevice.h"
+#include "FlowFile.h"
+#include "FlowRunner.h"
+#include "support/PngImage.h"
+#include "support/TemporaryDevice.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Outcome = FlowStepResult::Outcome;
+
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class FlowRunnerTest : public ::testing::Test {
+protected:
+    // The flow in `text`, read from a file in the test's folder and run on a
+    // fresh device; its pictures in `artifacts`.
+    FlowResult run(const std::string& text, const std::string& artifacts = "artifacts", bool updateGoldens = false) {
+        const fs::path file = folder.root() / "flow.yaml";
+        std::ofstream(file) << text;
+        const auto flow = FlowFile::read(file);
+        auto device = FlowDevice::fresh(flow->device, nullptr);
+        deviceFolder = device->folder();
+        FlowRunner runner(*device, {folder.root() / artifacts, folder.root() / "mismatches", updateGoldens});
+        return runner.run(*flow);
+    }
+
+    static std::string failures(const FlowResult& result) {
+        std::string text;
+        for (const auto& step : result.steps) text += step.text() + "\n";
+        return text;
+    }
+
+    TemporaryDevice folder;
+    fs::path deviceFolder;
+};
+
+TEST_F(FlowRunnerTest, TurningTheBarOnShowsItAfterARespring) {
+    const FlowResult result = run(R"(
+device: {defaults: {enabled: false, barHeight: 3.0}}
+steps:
+  - tapOn: Settings
+  - assertForeground: Preferences
+  - tapOn: Quorvel
+  - toggle: enabled
+  - assertSetting: {enabled: true, barHeight: 3}
+  - tapOn: Respring
+  - assertForeground: SpringBoard
+  - assertBar: {process: SpringBoard, reading: 0.8, frame: [0, 0, 320, 3], shown: true}
+  - takeScreenshot: bar-on
+)");
+    ASSERT_TRUE(result.passed) << failures(result);
+    ASSERT_EQ(result.steps.size(), 9u);
+    for (const auto& step : result.steps) EXPECT_EQ(step.outcome, Outcome::passed) << step.text();
+    ASSERT_EQ(result.attachments.size(), 1u);
+    EXPECT_EQ(result.attachments[0], folder.root() / "artifacts/bar-on.png");
+    PngImage picture(result.attachments[0]);
+    ASSERT_TRUE(picture.valid());
+    ASSERT_EQ(picture.width(), 640);
+    // Green (above 65 %) over the first 80 % of the width, three points high.
+    EXPECT_GT(picture.at(10, 2).g, 150);
+    EXPECT_LT(picture.at(10, 2).r, 100);
+    EXPECT_GT(picture.at(500, 2).g, 150);
+    EXPECT_FALSE(near(picture.at(10, 2), picture.at(10, 8), 8)) << "the bar ends below 3 points";
+    EXPECT_FALSE(fs::exists(deviceFolder)) << "the fresh device's folder is removed with it";
+}
+
+TEST_F(FlowRunnerTest, AFailedCheckSaysWhatItExpectedAndSawAndKeepsTheScreen) {
+    const FlowResult result = run(R"(
+device: {defaults: {enabled: true}}
+steps:
+  - assertForeground: SpringBoard
+  - assertBar: {reading: 0.5, drawn: 1000, timeout: 0.3}
+  - home
+)");
+    ASSERT_FALSE(result.passed);
+    ASSERT_EQ(result.steps.size(), 2u) << "no step runs after a failure";
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.failure->place->line, 5);
+    EXPECT_EQ(result.failure->detail.substr(0, 58), "reading: expected 0.5 ± 0.0005, seen 0.8; drawn: expected");
+    EXPECT_GE(result.failure->seconds, 0.3) << "retried until its timeout";
+    ASSERT_EQ(result.failure->attachments.size(), 2u);
+    EXPECT_TRUE(PngImage(folder.root() / "artifacts/failure.png").valid());
+    const auto views = nlohmann::json::parse(bytesOf(folder.root() / "artifacts/failure-views.json"));
+    EXPECT_EQ(views["process"], "SpringBoard");
+    EXPECT_EQ(views["views"]["class"], "UIWindow");
+}
+
+TEST_F(FlowRunnerTest, PicturesAreTheSameByteForByteOnEveryRunAndAgainstTheirGoldens) {
+    const std::string flow = R"(
+steps:
+  - tapOn: Settings
+  - tapOn: Quorvel
+  - toggle: enabled
+  - takeScreenshot: page
+  - assertScreenshot: {name: page, region: [0, 64, 320, 100]}
+)";
+    const FlowResult first = run(flow, "first");
+    ASSERT_TRUE(first.passed) << failures(first);
+    EXPECT_EQ(first.steps.back().detail, "golden written: " + (folder.root() / "goldens/page.png").string());
+    const FlowResult second = run(flow, "second");
+    ASSERT_TRUE(second.passed) << failures(second);
+    EXPECT_EQ(second.steps.back().detail, "") << "compared with the golden the first run wrote";
+    const std::string picture = bytesOf(folder.root() / "first/page.png");
+    EXPECT_GT(picture.size(), 1000u);
+    EXPECT_EQ(picture, bytesOf(folder.root() / "second/page.png"));
+    PngImage golden(folder.root() / "goldens/page.png");
+    EXPECT_EQ(golden.width(), 640);
+    EXPECT_EQ(golden.height(), 200);
+
+    // The switch turned back: the golden's part of the screen differs.
+    const FlowResult changed = run(R"(
+steps:
+  - tapOn: Settings
+  - tapOn: Quorvel
+  - assertScreenshot: {name: page, region: [0, 64, 320, 100], timeout: 0.2}
+)", "third");
+    ASSERT_FALSE(changed.passed);
+    EXPECT_NE(changed.failure->detail.find(" pixels differ from " + (folder.root() / "goldens/page.png").string() +
+                                           ", at most 0 may"), std::string::npos)
+        << changed.failure->detail;
+    const PngImage seen(folder.root() / "mismatches/page.seen.png"), difference(folder.root() / "mismatches/page.difference.png");
+    ASSERT_TRUE(seen.valid());
+    ASSERT_TRUE(difference.valid());
+    EXPECT_EQ(difference.width(), 640);
+    int red = 0;
+    for (int y = 0; y < difference.height(); ++y)
+        for (int x = 0; x < difference.width(); ++x) red += difference.at(x, y) == Pixel{255, 0, 0, 255};
+    EXPECT_GT(red, 50) << "the switch's pixels are marked";
+    EXPECT_LT(red, 640 * 200 / 10) << "and little else";
+
+    // Written anew when asked.
+    const FlowResult updated = run(R"(
+steps:
+  - assertScreenshot: {name: page, region: statusBar}
+)", "fourth", true);
+    ASSERT_TRUE(updated.passed) << failures(updated);
+    EXPECT_EQ(PngImage(folder.root() / "goldens/page.png").height(), 40);
+}
+
+TEST_F(FlowRunnerTest, WhatTheDeviceDoesNotOfferYetFailsWithAClearMessage) {
+    for (const char* step : {"lock: 60", "startRecording: day"}) {
+        SCOPED_TRACE(step);
+        const FlowResult result = run(std::string("steps:\n  - ") + step + "\n");
+        ASSERT_FALSE(result.passed);
+        EXPECT_NE(result.failure->detail.find("is not available on this device yet"), std::string::npos)
+            << result.failure->detail;
+    }
+    const FlowResult stop = run("steps:\n  - stopRecording\n");
+    EXPECT_EQ(stop.failure->detail, "no recording runs: start one first (startRecording: NAME)");
+}
+
+}  // namespace
