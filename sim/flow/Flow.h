@@ -3,7 +3,8 @@
 // file: the flow as read (this file), its reader (FlowFile), the device a flow
 // starts on (FlowDevice), the runner (FlowRunner) and what it leaves behind
 // (the JUnit report, screenshots, goldens). It uses sim/live (through
-// FlowDevice alone), sim/steps for the Settings app's steps, sim/device and
+// FlowDevice alone), sim/record for its recordings, sim/steps for the
+// Settings app's steps, sim/device and
 // sim/hostlink; the cli and web rooms run flows through it.
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "BatteryRequest.h"
 #include "Orientation.h"
 #include "SettingsStep.h"
 
@@ -60,9 +62,9 @@ struct Settings {
     SettingsStep step;
 };
 struct Respring {};
-// The battery, changed as POST /api/battery changes it; the body as JSON.
+// The battery, changed as POST /api/battery changes it.
 struct Battery {
-    nlohmann::json body;
+    BatteryRequest request;
 };
 // {advance: SECONDS} or {rate: manual | real | Nx}
 struct Clock {
@@ -144,11 +146,15 @@ struct FlowStep {
 struct FlowDeviceSetup {
     std::string model = "small";
     std::vector<std::pair<std::string, nlohmann::json>> defaults;
+    // The battery it starts with, as the flow's battery step takes it; a
+    // battery that follows the clock starts at device time 0.
+    std::optional<BatteryRequest> battery;
     double clockRate = 0;  // device seconds a real second; 0 manual
     // The device's time of day at start: the Unix time shown, and the offset
     // of its local time from UTC. Fixed, so that pictures never depend on when
-    // a flow runs: 2026-06-01 09:41 UTC unless the flow says.
-    double startTime = defaultStartTime;
+    // a flow runs: unless the flow says, a replayed recording's own times (in
+    // UTC, as recordings keep them), else 2026-06-01 09:41 UTC.
+    std::optional<double> startTime;
     int utcOffset = 0;
 
     static constexpr double defaultStartTime = 1780306860;  // 2026-06-01T09:41:00Z

@@ -3,12 +3,15 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include "BatteryModelChange.h"
+#include "BatteryModelFile.h"
 #include "Device.h"
 #include "DeviceModel.h"
 #include "DeviceProcesses.h"
 #include "InstallLayout.h"
 #include "LiveDevice.h"
 #include "QuorvelSettingsFile.h"
+#include "ScreenRecorder.h"
 #include "WallClock.h"
 #include "foundation/NSMutableDictionary.h"
 #include "foundation/PropertyListFile.h"
@@ -40,6 +43,36 @@ void writeSettingsFile(const fs::path& folder, const std::vector<std::pair<std::
     std::string why;
     if (!PropertyListFile::writeAtomically(dictionary.root(), file, &why))
         throw std::runtime_error("cannot write " + file.string() + ": " + why);
+}
+
+// Sets the battery a flow starts with in the device's folder, before the
+// device runs, as `quorvel-sim battery` does: a fixed battery, or a model from
+// device time 0, which the device takes up when it starts. The model, if any.
+std::optional<BatteryModel> setStartingBattery(Device& device, const BatteryRequest& request) {
+    if (const auto* change = std::get_if<BatteryChange>(&request.change)) {
+        BatteryModelFile::remove(device);
+        switch (change->kind) {
+        case BatteryChange::Kind::charge: device.setBattery(change->current, change->maximum, change->status); break;
+        case BatteryChange::Kind::none: device.removePowerSources(); break;
+        case BatteryChange::Kind::host: device.useHostPowerSupply(); break;
+        case BatteryChange::Kind::status: {
+            const Device::Battery now = device.battery();
+            if (now.source != Device::Battery::Source::simulated)
+                throw std::runtime_error("only a simulated battery takes a charging state; set its charge first");
+            device.setBattery(now.current, now.maximum, change->status);
+            break;
+        }
+        }
+        return std::nullopt;
+    }
+    const auto& run = std::get<BatteryRequest::Run>(request.change);
+    BatteryModelChange change{.kind = run.kind, .rate = run.rate, .from = run.from};
+    if (run.kind == BatteryModel::Kind::replay) change.recording = LiveDevice::recordingNamed(run.recording);
+    BatteryModel model = change.startingAt(0, device.battery());
+    const BatteryModel::Reading now = model.at(0);
+    device.updateBattery(now.current, now.maximum, now.status);
+    BatteryModelFile::write(device, model);
+    return model;
 }
 
 fs::path temporaryFolder() {
@@ -75,10 +108,15 @@ std::unique_ptr<FlowDevice> FlowDevice::running(LiveDevice& device, const fs::pa
 }
 
 std::unique_ptr<LiveDevice> FlowDevice::start(const fs::path& folder, const FlowDeviceSetup& setup, std::FILE* log) {
-    Device::open(folder);
+    Device device = Device::open(folder);
     if (!setup.defaults.empty()) writeSettingsFile(folder, setup.defaults);
-    // The time of day is counted from device time 0, where the clock starts.
-    const WallClock wallClock{setup.startTime, setup.utcOffset};
+    std::optional<BatteryModel> model;
+    if (setup.battery) model = setStartingBattery(device, *setup.battery);
+    // The time of day is counted from device time 0, where the clock starts;
+    // a replay's own times are those of its start, in UTC.
+    WallClock wallClock{setup.startTime.value_or(FlowDeviceSetup::defaultStartTime), setup.utcOffset};
+    if (!setup.startTime && model && model->kind() == BatteryModel::Kind::replay)
+        wallClock = {model->from() - model->start().time, 0};
     return std::make_unique<LiveDevice>(folder, *DeviceModel::named(setup.model), setup.clockRate,
                                         InstallLayout::helperFolder(), log, wallClock);
 }
@@ -95,6 +133,7 @@ FlowDevice::FlowDevice(std::unique_ptr<LiveDevice> owned, LiveDevice& live, fs::
 }
 
 FlowDevice::~FlowDevice() {
+    recorder_.reset();
     live_.events().removeListener(listener_);
     owned_.reset();
     if (removeFolder_) {
@@ -141,6 +180,8 @@ void FlowDevice::endHomeScreen() {
     for (pid_t pid : DeviceProcesses::named(folder_, Device::homeScreen)) kill(pid, SIGKILL);
 }
 
+void FlowDevice::changeBattery(const BatteryRequest& request) { request.applyTo(live_); }
+
 void FlowDevice::advanceClock(double seconds) { live_.advanceClock(seconds); }
 
 void FlowDevice::setClockRate(double rate) { live_.setClockRate(rate); }
@@ -161,16 +202,20 @@ void FlowDevice::deleteSetting(const std::string& key) {
         throw std::runtime_error("cannot write " + file.string() + ": " + why);
 }
 
-void FlowDevice::lock(double seconds) {
-    throw Unavailable("lock is not available on this device yet: the device cannot sleep");
-}
+void FlowDevice::lock(double seconds) { live_.lock(seconds); }
 
 void FlowDevice::startRecording(const std::string& name, const fs::path& folder) {
-    throw Unavailable("startRecording is not available on this device yet: the screen cannot be recorded");
+    if (!recorder_) recorder_ = std::make_unique<ScreenRecorder>(live_);
+    recorder_->start(name, folder, ScreenRecorder::Pace::stepped);
+}
+
+void FlowDevice::stepEnded() {
+    if (recorder_) recorder_->step();
 }
 
 fs::path FlowDevice::stopRecording() {
-    throw Unavailable("stopRecording is not available on this device yet: the screen cannot be recorded");
+    if (!recorder_) throw RecordingError(RecordingError::Kind::notRecording, "no recording runs");
+    return recorder_->stop();
 }
 
 std::uint64_t FlowDevice::lastEvent() const {

@@ -15,26 +15,23 @@
 #include <utility>
 #include <vector>
 
+#include "BatteryRequest.h"
 #include "Flow.h"
 #include "SettingsStep.h"
 #include "TouchPhase.h"
 
 class LiveDevice;
+class ScreenRecorder;
 
 // The live device as a flow drives it: every call a flow makes on the device
 // goes through here, so the live device's interface is used in this one
 // place. It starts the device from a flow's device block, on a fresh folder of
 // its own or on the user's, and ends every process it started when it goes;
 // or it drives a device that runs already (the page's), as it stands.
-// Failures of the device are std::runtime_error (LiveFailure, DeviceError) with
-// the device's own message; what a flow cannot do on it yet is Unavailable.
+// Failures of the device are std::runtime_error (LiveFailure, DeviceError,
+// RecordingError) with the device's own message.
 class FlowDevice {
 public:
-    // A command the device does not offer yet; the message says which.
-    struct Unavailable : std::runtime_error {
-        using std::runtime_error::runtime_error;
-    };
-
     // A fresh device in a temporary folder, removed when the device goes.
     static std::unique_ptr<FlowDevice> fresh(const FlowDeviceSetup& setup, std::FILE* log);
     // The device in `folder` (the user's), set up as the flow says.
@@ -83,16 +80,23 @@ public:
     // Ends the home screen as a respring's "killall -9 SpringBoard" does; the
     // device starts it again.
     void endHomeScreen();
+    // Changes the battery as POST /api/battery does.
+    void changeBattery(const BatteryRequest& request);
     void advanceClock(double seconds);
     void setClockRate(double rate);
     // Writes settings into the settings file (making it), or deletes one, as
     // `quorvel-sim defaults` does: the running device sees the file change.
     void writeSettings(const std::vector<std::pair<std::string, nlohmann::json>>& settings);
     void deleteSetting(const std::string& key);
-    // The device sleeps for `seconds` of device time.
+    // The device sleeps for `seconds` of device time, and wakes.
     void lock(double seconds);
-    // The screen recorded into `folder`/NAME, from start to stop.
+    // The screen recorded into `folder`/NAME.webm, a picture at the start,
+    // after each step (stepEnded) and at the stop, each held for the device
+    // time it was shown: the same steps on a manual clock give the same file.
     void startRecording(const std::string& name, const std::filesystem::path& folder);
+    // A step ended: a recording that runs takes the screen as it stands.
+    void stepEnded();
+    // Ends the recording; its file.
     std::filesystem::path stopRecording();
 
     // The number of the latest event on the device; 0 before any.
@@ -109,6 +113,8 @@ private:
 
     std::unique_ptr<LiveDevice> owned_;  // null for a device that ran already
     LiveDevice& live_;
+    // The flow's own recordings; ended before the device.
+    std::unique_ptr<ScreenRecorder> recorder_;
     std::filesystem::path folder_;
     bool removeFolder_;
     std::uint64_t listener_ = 0;

@@ -21,6 +21,7 @@
 
 #include "DeviceClock.h"
 #include "DeviceModel.h"
+#include "LiveDevice.h"
 #include "QuorvelSettingsFile.h"
 
 namespace fs = std::filesystem;
@@ -368,6 +369,29 @@ private:
         return list;
     }
 
+    // The battery as POST /api/battery takes it: a mapping of plain values,
+    // read as JSON and checked as the device checks a request. A replay's
+    // recording must be one the device offers.
+    BatteryRequest battery(const YAML::Node& node) {
+        const std::string usage = "battery takes {current, max, status}, {discharge: N}, {charge: M}, {hold: true}, "
+                                  "{replay: NAME, from: T} or {none: true}";
+        nlohmann::json body = nlohmann::json::object();
+        for (const auto& [key, value] : entries(node, usage)) {
+            count(value);
+            if (!value.IsScalar()) fail(value, usage);
+            body[key.Scalar()] = plainValue(value.Scalar(), value.Tag() == "!");
+        }
+        try {
+            BatteryRequest request = BatteryRequest::read(body);
+            if (const auto* run = std::get_if<BatteryRequest::Run>(&request.change);
+                run && run->kind == BatteryModel::Kind::replay)
+                LiveDevice::recordingNamed(run->recording);
+            return request;
+        } catch (const std::exception& e) {  // the request's Error, or no such recording
+            fail(node, "battery: " + std::string(e.what()) + "; " + usage);
+        }
+    }
+
     double clockRate(const YAML::Node& node, const std::string& usage) {
         const std::string text = scalar(node, usage);
         if (text == "manual") return DeviceClock::manualRate;
@@ -382,11 +406,13 @@ private:
 
     FlowDeviceSetup device(const YAML::Node& node) {
         FlowDeviceSetup setup;
-        const std::string usage = "device takes model, defaults, clock and time";
-        for (const auto& [key, value] : fields(node, {"model", "defaults", "clock", "time"}, usage)) {
+        const std::string usage = "device takes model, battery, defaults, clock and time";
+        for (const auto& [key, value] : fields(node, {"model", "battery", "defaults", "clock", "time"}, usage)) {
             if (key == "model") {
                 setup.model = scalar(value, "model");
                 if (!DeviceModel::named(setup.model)) fail(value, "model takes small or large, not " + inQuotes(setup.model));
+            } else if (key == "battery") {
+                setup.battery = battery(value);
             } else if (key == "defaults") {
                 setup.defaults = settings(value, "defaults takes settings, {KEY: VALUE, ...}");
             } else if (key == "clock") {
@@ -541,6 +567,10 @@ private:
             if (f.size() != 1) fail(value, usage);
             if (f.contains("write")) return Defaults{settings(f["write"], "write takes {KEY: VALUE, ...}"), {}};
             return Defaults{{}, text(f["delete"], "delete takes a key")};
+        }
+        if (name == "battery") {
+            needs("battery takes a body as POST /api/battery does: {current, max, status}, {discharge: N}, ...");
+            return Battery{battery(value)};
         }
         if (name == "lock") {
             const std::string usage = "lock takes the seconds the device sleeps, up to a week";
@@ -723,7 +753,7 @@ std::shared_ptr<const Flow> FlowFile::parse(std::string_view text, const fs::pat
 
 std::string FlowFile::commands() {
     std::string list =
-        "tapOn, drag, home, rotate, respring, clock, defaults, lock, assertVisible, assertNotVisible, "
+        "tapOn, drag, home, rotate, respring, battery, clock, defaults, lock, assertVisible, assertNotVisible, "
         "assertForeground, assertSetting, assertBar, assertScreenshot, runFlow, repeat, takeScreenshot, "
         "startRecording, stopRecording";
     for (const SettingsStep::Form& form : SettingsStep::forms())

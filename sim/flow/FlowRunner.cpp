@@ -86,6 +86,16 @@ FlowResult FlowRunner::run(const Flow& flow) {
         report(starting);
         result_.passed = false;
     }
+    // A recording the flow left running, or that ran when a step failed,
+    // ends with the flow and is kept with its pictures.
+    if (recording_) {
+        try {
+            result_.attachments.push_back(device_.stopRecording());
+        } catch (const std::exception&) {
+            // Encoding failed on the way: the file stays as far as it was written.
+        }
+        recording_.reset();
+    }
     result_.seconds = secondsSince(start);
     return std::move(result_);
 }
@@ -114,6 +124,7 @@ bool FlowRunner::runStep(const FlowStep& step, int depth) {
     try {
         if (cancelled()) throw StepFailure{"the run was ended"};
         result.detail = perform(step, result);
+        device_.stepEnded();
     } catch (const StepFailure& failure) {
         result.outcome = FlowStepResult::Outcome::failed;
         result.detail = failure.reason;
@@ -157,8 +168,9 @@ std::string FlowRunner::perform(const FlowStep& step, FlowStepResult& result) {
         return playSettingsStep(step, settings->step);
     } else if (std::holds_alternative<Respring>(step.command)) {
         respring(step);
-    } else if (std::holds_alternative<Battery>(step.command)) {
-        throw StepFailure{"battery is not available in flows yet"};
+    } else if (const auto* battery = std::get_if<Battery>(&step.command)) {
+        device_.changeBattery(battery->request);
+        settle(settleSeconds);
     } else if (const auto* clock = std::get_if<FlowCommands::Clock>(&step.command)) {
         if (clock->advance) device_.advanceClock(*clock->advance);
         else device_.setClockRate(*clock->rate);

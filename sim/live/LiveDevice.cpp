@@ -439,7 +439,7 @@ nlohmann::json LiveDevice::recordings() const {
     return list;
 }
 
-fs::path LiveDevice::recordingNamed(const std::string& name) const {
+fs::path LiveDevice::recordingNamed(const std::string& name) {
     for (const Recording& recording : offeredRecordings())
         if (recording.name == name) return recording.file;
     throw LiveFailure(LiveFailure::Kind::batteryRefused, "no recording named \"" + name + "\" is offered");

@@ -117,7 +117,7 @@ public:
     nlohmann::json recordings() const;
     // The file of an offered recording (LiveFailure batteryRefused for a name
     // not offered): a client names a recording, never a path.
-    std::filesystem::path recordingNamed(const std::string& name) const;
+    static std::filesystem::path recordingNamed(const std::string& name);
 
     // The chart of the last `dayChartSpan` seconds of device time: the true
     // charge, each bar's samples and repaints (DayChart), as SVG. A "day"

@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "ApiError.h"
-#include "Device.h"
 
 namespace {
 
@@ -41,22 +40,6 @@ double finiteNumber(const json& object, const std::string& name) {
     return value;
 }
 
-long long capacity(const json& object, const std::string& name) {
-    auto field = object.find(name);
-    if (field == object.end()) refuse("\"" + name + "\" is missing");
-    constexpr long long largest = std::numeric_limits<std::int32_t>::max();
-    const std::string range = "\"" + name + "\" takes a whole number from 0 to " + std::to_string(largest);
-    if (field->is_number_unsigned()) {
-        if (field->get<std::uint64_t>() > std::uint64_t(largest)) refuse(range);
-        return field->get<long long>();
-    }
-    if (field->is_number_integer()) {
-        if (field->get<long long>() < 0) refuse(range);
-        return field->get<long long>();
-    }
-    refuse(range);
-}
-
 // A whole number from 0 to 2^53, which the page's numbers hold exactly.
 std::uint64_t wholeNumber(const json& object, const std::string& name) {
     auto field = object.find(name);
@@ -65,20 +48,6 @@ std::uint64_t wholeNumber(const json& object, const std::string& name) {
     if (!field->is_number_unsigned() || field->get<std::uint64_t>() > largest)
         refuse("\"" + name + "\" takes a whole number from 0 to " + std::to_string(largest));
     return field->get<std::uint64_t>();
-}
-
-void requireTrue(const json& object, const std::string& name) {
-    if (object.at(name) != true) refuse("\"" + name + "\" takes only true");
-}
-
-std::string status(const json& object) {
-    const auto& statuses = Device::batteryStatuses();
-    const json& field = object.at("status");
-    if (field.is_string() && std::find(statuses.begin(), statuses.end(), field.get<std::string>()) != statuses.end())
-        return field.get<std::string>();
-    std::string known;
-    for (const auto& name : statuses) known += (known.empty() ? "\"" : ", \"") + name + "\"";
-    refuse("\"status\" takes one of " + known);
 }
 
 ApiRequest::Touch touchOf(const json& object) {
@@ -109,57 +78,13 @@ ApiRequest::Clock ApiRequest::clock(std::string_view body) {
     return {std::nullopt, finiteNumber(object, "rate")};
 }
 
-namespace {
-
-ApiRequest::BatteryRun batteryRun(const json& object) {
-    ApiRequest::BatteryRun run;
-    if (object.contains("replay")) {
-        onlyFields(object, {"replay", "from"});
-        const json& name = object.at("replay");
-        if (!name.is_string() || name.get<std::string>().empty())
-            refuse("\"replay\" takes the name of an offered recording");
-        run.kind = BatteryModel::Kind::replay;
-        run.recording = name.get<std::string>();
-        if (object.contains("from")) run.from = finiteNumber(object, "from");
-        return run;
-    }
-    if (object.size() != 1) refuse("give one of {\"discharge\": N}, {\"charge\": M} or {\"hold\": true} alone");
-    if (object.contains("hold")) {
-        requireTrue(object, "hold");
-        return run;
-    }
-    run.kind = object.contains("discharge") ? BatteryModel::Kind::discharge : BatteryModel::Kind::charge;
-    run.rate = finiteNumber(object, run.kind == BatteryModel::Kind::discharge ? "discharge" : "charge");
-    return run;
-}
-
-}  // namespace
-
-std::variant<BatteryChange, ApiRequest::BatteryRun> ApiRequest::battery(std::string_view body) {
+BatteryRequest ApiRequest::battery(std::string_view body) {
     const json object = parseObject(body);
-    for (const char* model : {"discharge", "charge", "hold", "replay"})
-        if (object.contains(model)) return batteryRun(object);
-    onlyFields(object, {"current", "max", "status", "none", "host"});
-    const bool charge = object.contains("current") || object.contains("max");
-    const int choices = int(charge) + int(object.contains("none")) + int(object.contains("host"));
-    if (choices > 1) refuse("give one of {\"current\", \"max\"}, {\"none\": true} or {\"host\": true}");
-    if (object.contains("none") || object.contains("host")) {
-        if (object.contains("status")) refuse("\"status\" goes with a simulated battery's charge");
-        BatteryChange change;
-        change.kind = object.contains("none") ? BatteryChange::Kind::none : BatteryChange::Kind::host;
-        requireTrue(object, change.kind == BatteryChange::Kind::none ? "none" : "host");
-        return change;
+    try {
+        return BatteryRequest::read(object);
+    } catch (const BatteryRequest::Error& e) {
+        refuse(e.what());
     }
-    BatteryChange change;
-    if (object.contains("status")) change.status = status(object);
-    if (!charge) {
-        if (!change.status) refuse("give {\"current\", \"max\"}, {\"status\"}, {\"none\": true} or {\"host\": true}");
-        change.kind = BatteryChange::Kind::status;
-        return change;
-    }
-    change.current = capacity(object, "current");
-    change.maximum = capacity(object, "max");
-    return change;
 }
 
 std::optional<Orientation> ApiRequest::rotate(std::string_view body) {

@@ -6,8 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "BatteryChange.h"
-#include "BatteryModel.h"
+#include "BatteryRequest.h"
 #include "Orientation.h"
 #include "TouchPhase.h"
 
@@ -36,20 +35,8 @@ public:
     };
     static Clock clock(std::string_view body);
 
-    // A battery that follows the clock: {"discharge": N} or {"charge": M}
-    // (percent of the maximum an hour; the model checks the range),
-    // {"hold": true}, or {"replay": NAME} with an optional {"from": UNIXTIME},
-    // NAME being one of the recordings the device offers, by name: the device
-    // resolves it, so a request never names a file.
-    struct BatteryRun {
-        BatteryModel::Kind kind = BatteryModel::Kind::hold;
-        double rate = 0;
-        std::string recording;
-        std::optional<double> from;
-    };
-    // Those, or a fixed battery: {"current": N, "max": M} with an optional
-    // "status", {"status": S} alone, {"none": true} or {"host": true}.
-    static std::variant<BatteryChange, BatteryRun> battery(std::string_view body);
+    // The battery, in one of BatteryRequest's forms.
+    static BatteryRequest battery(std::string_view body);
 
     // {"orientation": "portrait"|"landscape"}; nothing for an empty body or
     // {}, which asks the screen to turn the other way.

@@ -7,7 +7,6 @@
 
 #include "ApiError.h"
 #include "ApiRequest.h"
-#include "BatteryModelChange.h"
 #include "LiveDevice.h"
 #include "RecordingName.h"
 #include "ScreenRecorder.h"
@@ -246,18 +245,7 @@ Routes::Answer Routes::clock(const std::string& body) {
 }
 
 Routes::Answer Routes::battery(const std::string& body) {
-    const auto request = ApiRequest::battery(body);
-    if (const auto* change = std::get_if<BatteryChange>(&request)) {
-        device_.changeBattery(*change);
-        return json(device_.battery());
-    }
-    const auto& run = std::get<ApiRequest::BatteryRun>(request);
-    BatteryModelChange change{.kind = run.kind, .rate = run.rate, .from = run.from};
-    if (run.kind == BatteryModel::Kind::replay) change.recording = device_.recordingNamed(run.recording);
-    device_.runBatteryModel(change);
-    nlohmann::json answer = device_.battery();
-    answer["model"] = device_.batteryModel();
-    return json(answer);
+    return json(ApiRequest::battery(body).applyTo(device_));
 }
 
 Routes::Answer Routes::recording(const std::string& body) {

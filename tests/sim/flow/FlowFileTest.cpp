@@ -84,7 +84,7 @@ steps:
     EXPECT_EQ(flow->device.model, "large");
     EXPECT_EQ(flow->device.clockRate, 60);
     EXPECT_EQ(flow->device.utcOffset, 7200);
-    EXPECT_EQ(flow->device.startTime, 1780340730);  // 2026-06-01T19:05:30Z
+    EXPECT_EQ(flow->device.startTime.value_or(0), 1780340730);  // 2026-06-01T19:05:30Z
     // Each setting of the type the settings file keeps its key as.
     const std::vector<std::pair<std::string, nlohmann::json>> defaults{
         {"enabled", false}, {"barHeight", 3.0},      {"vertPos", 2},
@@ -144,8 +144,49 @@ TEST_F(FlowFileTest, WithoutADeviceBlockAFlowStartsOnAFixedDayAndAManualClock) {
     EXPECT_FALSE(flow->hasDevice);
     EXPECT_EQ(flow->device.model, "small");
     EXPECT_EQ(flow->device.clockRate, 0);
-    EXPECT_EQ(flow->device.startTime, FlowDeviceSetup::defaultStartTime);
+    EXPECT_FALSE(flow->device.startTime) << "the default day, or a replay's own";
     EXPECT_EQ(flow->device.utcOffset, 0);
+    EXPECT_FALSE(flow->device.battery);
+}
+
+// The battery, in a step or in the device block, takes every body that
+// POST /api/battery takes, and reads into the same request.
+TEST_F(FlowFileTest, TheBatteryTakesEveryBodyTheDeviceTakes) {
+    struct Case {
+        std::string value;
+        std::optional<BatteryChange::Kind> fixed;
+        std::optional<BatteryModel::Kind> model;
+    };
+    const std::vector<Case> cases{
+        {"{current: 57, max: 100, status: Discharging}", BatteryChange::Kind::charge, {}},
+        {"{current: 57, max: 100}", BatteryChange::Kind::charge, {}},
+        {"{status: Charging}", BatteryChange::Kind::status, {}},
+        {"{none: true}", BatteryChange::Kind::none, {}},
+        {"{host: true}", BatteryChange::Kind::host, {}},
+        {"{discharge: 12.5}", {}, BatteryModel::Kind::discharge},
+        {"{charge: 40}", {}, BatteryModel::Kind::charge},
+        {"{hold: true}", {}, BatteryModel::Kind::hold},
+        {"{replay: working-day.dat, from: 1700000000}", {}, BatteryModel::Kind::replay},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const auto flow = FlowFile::read(
+            write("battery.yaml", "device: {battery: " + c.value + "}\nsteps:\n  - battery: " + c.value + "\n"));
+        ASSERT_TRUE(flow->device.battery);
+        for (const BatteryRequest* request : {&*flow->device.battery, &std::get<Battery>(flow->steps[0].command).request}) {
+            if (c.fixed) EXPECT_EQ(std::get<BatteryChange>(request->change).kind, *c.fixed);
+            else EXPECT_EQ(std::get<BatteryRequest::Run>(request->change).kind, *c.model);
+        }
+    }
+    const auto flow = FlowFile::read(write("battery.yaml", "steps:\n  - battery: {current: 57, max: 100, status: Full}\n"));
+    const auto& change = std::get<BatteryChange>(std::get<Battery>(flow->steps[0].command).request.change);
+    EXPECT_EQ(change.current, 57);
+    EXPECT_EQ(change.maximum, 100);
+    EXPECT_EQ(change.status, "Full");
+    const auto replay = FlowFile::read(write("replay.yaml", "steps:\n  - battery: {replay: working-day.dat, from: 1700000000}\n"));
+    const auto& run = std::get<BatteryRequest::Run>(std::get<Battery>(replay->steps[0].command).request.change);
+    EXPECT_EQ(run.recording, "working-day.dat");
+    EXPECT_EQ(run.from, 1700000000);
 }
 
 TEST_F(FlowFileTest, EveryFaultIsReportedAtItsLineAndColumn) {
@@ -167,8 +208,8 @@ TEST_F(FlowFileTest, EveryFaultIsReportedAtItsLineAndColumn) {
         {"steps:\n\t- home\n", "2:2: illegal block entry"},
         // Steps.
         {"steps:\n  - home\n  - tapOnn: Settings\n",
-         "3:5: unknown command \"tapOnn\"; the commands are tapOn, drag, home, rotate, respring, clock, defaults, lock, "
-         "assertVisible, assertNotVisible, assertForeground, assertSetting, assertBar, assertScreenshot, runFlow, "
+         "3:5: unknown command \"tapOnn\"; the commands are tapOn, drag, home, rotate, respring, battery, clock, defaults, "
+         "lock, assertVisible, assertNotVisible, assertForeground, assertSetting, assertBar, assertScreenshot, runFlow, "
          "repeat, takeScreenshot, startRecording, stopRecording, open, tap, toggle, choose, step, pick, wheel, "
          "slider, scrollTo, back"},
         {"steps:\n  - shot: a.png\n", "2:5: unknown command \"shot\""},
@@ -199,6 +240,17 @@ TEST_F(FlowFileTest, EveryFaultIsReportedAtItsLineAndColumn) {
         {"steps:\n  - defaults: {write: {vertPos: 1.5}}\n", "2:33: vertPos takes a whole number, not \"1.5\""},
         {"steps:\n  - defaults: {write: {barHeight: [1]}}\n", "2:35: a setting's value is a single value"},
         {"steps:\n  - defaults: {delete: ''}\n", "2:24: delete takes a key"},
+        {"steps:\n  - battery\n", "2:5: battery needs a value"},
+        {"steps:\n  - battery: {current: 50}\n", "2:14: battery: \"max\" is missing"},
+        {"steps:\n  - battery: {current: -1, max: 100}\n", "2:14: battery: \"current\" takes a whole number from 0 to"},
+        {"steps:\n  - battery: {current: 5, max: 9, status: Melting}\n", "2:14: battery: \"status\" takes one of"},
+        {"steps:\n  - battery: {discharge: fast}\n", "2:14: battery: \"discharge\" is not a number"},
+        {"steps:\n  - battery: {hold: true, charge: 5}\n", "2:14: battery: give one of {\"discharge\": N}"},
+        {"steps:\n  - battery: {none: yes}\n", "2:14: battery: \"none\" takes only true"},
+        {"steps:\n  - battery: {replay: /etc/passwd}\n", "2:14: battery: no recording named \"/etc/passwd\" is offered"},
+        {"steps:\n  - battery: {voltage: 3.7}\n", "2:14: battery: unknown field \"voltage\""},
+        {"steps:\n  - battery: {current: [1], max: 2}\n", "2:24: battery takes {current, max, status}"},
+        {"device: {battery: {charge: 5, discharge: 5}}\nsteps: [home]\n", "1:19: battery: give one of"},
         {"steps:\n  - lock: forever\n", "2:11: lock takes the seconds the device sleeps, up to a week; \"forever\" is not a number"},
         {"steps:\n  - assertSetting: {}\n", "2:20: assertSetting takes {KEY: VALUE, ...}"},
         {"steps:\n  - assertBar: {process: SpringBoard}\n", "2:16: assertBar checks at least one of reading"},
@@ -213,7 +265,7 @@ TEST_F(FlowFileTest, EveryFaultIsReportedAtItsLineAndColumn) {
         {"steps:\n  - repeat: {times: 2, steps: [fly]}\n", "2:32: unknown command \"fly\""},
         // The device block.
         {"device: {model: tiny}\nsteps: [home]\n", "1:17: model takes small or large, not \"tiny\""},
-        {"device: {colour: red}\nsteps: [home]\n", "1:10: unknown key \"colour\"; device takes model, defaults, clock and time"},
+        {"device: {colour: red}\nsteps: [home]\n", "1:10: unknown key \"colour\"; device takes model, battery, defaults, clock and time"},
         {"device: {time: 2026-02-30T09:41}\nsteps: [home]\n", "1:16: time takes a date and time of day"},
         {"device: {time: 2026-06-01T25:00}\nsteps: [home]\n", "1:16: time takes a date and time of day"},
         {"device: {time: 2026-06-01T09:41+25:00}\nsteps: [home]\n", "1:16: time takes a date and time of day"},

@@ -151,16 +151,56 @@ steps:
     EXPECT_EQ(PngImage(folder.root() / "goldens/page.png").height(), 40);
 }
 
-TEST_F(FlowRunnerTest, WhatTheDeviceDoesNotOfferYetFailsWithAClearMessage) {
-    for (const char* step : {"lock: 60", "startRecording: day"}) {
-        SCOPED_TRACE(step);
-        const FlowResult result = run(std::string("steps:\n  - ") + step + "\n");
-        ASSERT_FALSE(result.passed);
-        EXPECT_NE(result.failure->detail.find("is not available on this device yet"), std::string::npos)
-            << result.failure->detail;
-    }
+// The battery as the device takes it, a lock that moves the clock on while
+// the bar's timer waits, and the screen recorded meanwhile: the same steps on
+// a manual clock give the same video, byte for byte.
+TEST_F(FlowRunnerTest, TheBatteryALockAndARecordingActOnTheDevice) {
+    const std::string flow = R"(
+device: {battery: {current: 40, max: 100, status: Discharging}, defaults: {enabled: true}}
+steps:
+  - assertBar: {reading: 0.4}
+  - battery: {discharge: 10}
+  - startRecording: night
+  - lock: 7200
+  - assertBar: {reading: 0.2, tolerance: 0.001}
+  - battery: {current: 90, max: 100}
+  - assertBar: {reading: 0.2, tolerance: 0.001}
+  - clock: {advance: 300}
+  - assertBar: {reading: 0.9}
+  - stopRecording
+)";
+    const FlowResult first = run(flow, "first");
+    ASSERT_TRUE(first.passed) << failures(first);
+    ASSERT_EQ(first.attachments.size(), 1u);
+    EXPECT_EQ(first.attachments[0], folder.root() / "first/night.webm");
+    const std::string video = bytesOf(first.attachments[0]);
+    ASSERT_GT(video.size(), 1000u);
+    EXPECT_EQ(video.substr(0, 4), "\x1a\x45\xdf\xa3") << "a WebM (EBML) file";
+    const FlowResult second = run(flow, "second");
+    ASSERT_TRUE(second.passed) << failures(second);
+    EXPECT_EQ(video, bytesOf(folder.root() / "second/night.webm"));
+}
+
+TEST_F(FlowRunnerTest, RecordingsStartAndStopInPairsAndOneLeftRunningIsKept) {
+    const FlowResult twice = run("steps:\n  - startRecording: a\n  - startRecording: b\n");
+    ASSERT_FALSE(twice.passed);
+    EXPECT_EQ(twice.failure->detail, "a recording runs already: stop it first (stopRecording)");
+    EXPECT_TRUE(fs::exists(folder.root() / "artifacts/a.webm")) << "kept when the flow failed";
+
     const FlowResult stop = run("steps:\n  - stopRecording\n");
     EXPECT_EQ(stop.failure->detail, "no recording runs: start one first (startRecording: NAME)");
+
+    const FlowResult open = run("steps:\n  - startRecording: left\n  - home\n", "open");
+    ASSERT_TRUE(open.passed) << failures(open);
+    ASSERT_EQ(open.attachments.size(), 1u);
+    EXPECT_EQ(open.attachments[0], folder.root() / "open/left.webm");
+}
+
+TEST_F(FlowRunnerTest, ABatteryTheDeviceRefusesFailsTheStepInItsWords) {
+    const FlowResult result = run("steps:\n  - battery: {none: true}\n  - battery: {status: Charging}\n");
+    ASSERT_FALSE(result.passed);
+    EXPECT_EQ(result.failure->place->line, 3);
+    EXPECT_EQ(result.failure->detail, "only a simulated battery takes a charging state; set its charge first");
 }
 
 }  // namespace
