@@ -215,6 +215,7 @@ public:
     std::shared_ptr<const Flow> runFlow(const YAML::Node& at) {
         const std::string usage = "runFlow takes the path of a flow file, relative to this one";
         const std::string name = text(at, usage);
+        if (standalone_) fail(at, "a flow sent to the device stands alone: runFlow cannot name a file");
         if (fs::path(name).is_absolute()) fail(at, usage + ", not an absolute path");
         fs::path file = file_.parent_path() / name;
         std::error_code error;
@@ -236,6 +237,7 @@ public:
     }
 
     void enter(const fs::path& file) { chain_.push_back(file); }
+    void standalone() { standalone_ = true; }
 
 private:
     [[noreturn]] void fail(const YAML::Node& node, const std::string& what) const {
@@ -731,6 +733,7 @@ private:
     std::vector<fs::path> chain_;
     std::map<fs::path, std::shared_ptr<const Flow>> read_;
     std::size_t nodes_ = 0;
+    bool standalone_ = false;
 };
 
 }  // namespace
@@ -745,9 +748,10 @@ std::shared_ptr<const Flow> FlowFile::read(const fs::path& file) {
     return reader.flow(text, canonical, false);
 }
 
-std::shared_ptr<const Flow> FlowFile::parse(std::string_view text, const fs::path& file) {
+std::shared_ptr<const Flow> FlowFile::parse(std::string_view text, const fs::path& file, bool standalone) {
     Reader reader;
     reader.enter(file);
+    if (standalone) reader.standalone();
     return reader.flow(text, file, false);
 }
 

@@ -40,8 +40,11 @@ public:
     // Reads the flow and every flow it runs; Error at the first fault.
     static std::shared_ptr<const Flow> read(const std::filesystem::path& file);
     // The same for text, as if it were read from `file` (whose folder runFlow's
-    // paths are taken from).
-    static std::shared_ptr<const Flow> parse(std::string_view text, const std::filesystem::path& file);
+    // paths and the goldens are taken from). With `standalone`, the flow may
+    // name no other file (runFlow is refused): a flow sent to a running device
+    // over the network reads nothing from its disk.
+    static std::shared_ptr<const Flow> parse(std::string_view text, const std::filesystem::path& file,
+                                             bool standalone = false);
 
     // "tapOn, drag, home, ..." : every command a step may name.
     static std::string commands();

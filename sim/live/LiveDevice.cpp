@@ -80,6 +80,7 @@ LiveDevice::LiveDevice(const fs::path& folder, DeviceModel model, double clockRa
         events_.log("quorvel-sim", getpid(), std::string("the battery model does not run: ") + e.what());
     }
     if (!wallClock) wallClock = wallClockFor(batteryModel);
+    wallClock_ = *wallClock;
     hosts_->setWallClock(*wallClock);
     day_ = std::make_unique<DayRecorder>(*wallClock);
     lock_ = std::make_unique<DeviceLock>(clock_, *screen_, *battery_, *day_, events_);
@@ -207,6 +208,7 @@ nlohmann::json LiveDevice::state() const {
         {"clock", clock_.now()},
         {"clockMode", clockMode()},
         {"clockRate", clock_.rate()},
+        {"wallClock", {{"epoch", wallClock_.epoch}, {"utcOffset", wallClock_.utcOffset}}},
         {"battery", battery()},
         {"batteryModel", batteryModel()},
         {"screen", screen_->screenVersion()},

@@ -66,6 +66,8 @@ public:
     LiveDevice(const LiveDevice&) = delete;
     LiveDevice& operator=(const LiveDevice&) = delete;
 
+    // The device folder.
+    const std::filesystem::path& folder() const { return device_.root(); }
     // The model, upright; screen() is its screen as the device is held now.
     const DeviceModel& model() const { return model_; }
     DeviceModel screen() const;
@@ -76,7 +78,8 @@ public:
 
     // {model {name, width, height, scale} (the screen as held now), orientation, foreground, processes [{name, pid, starts}]
     //  (every program started so far, pid 0 while it does not run),
-    //  clock, clockMode ("manual", "real", "60x"), clockRate, battery,
+    //  clock, clockMode ("manual", "real", "60x"), clockRate, wallClock {epoch,
+    //  utcOffset} (the Unix time at device time 0, and local time's offset), battery,
     //  batteryModel (null when none), screen}
     nlohmann::json state() const;
     nlohmann::json touch(TouchPhase phase, double x, double y);
@@ -200,6 +203,7 @@ private:
 
     Device device_;
     const DeviceModel model_;
+    WallClock wallClock_;  // the time of day, set once as the device starts
     DeviceClock clock_;
     DeviceEvents events_;
     // Each running host's level bar, by process, in start order; told by the

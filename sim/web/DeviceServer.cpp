@@ -85,7 +85,8 @@ DeviceServer::DeviceServer(LiveDevice& device, std::filesystem::path webFolder, 
     : device_(device),
       listen_(listenAddress(access)),
       recorder_(device),
-      routes_(device, recorder_, std::move(webFolder), std::move(recordingsFolder)),
+      flows_(device, device.folder() / "flow-artifacts"),
+      routes_(device, recorder_, flows_, std::move(webFolder), std::move(recordingsFolder)),
       gate_(access.token ? std::optional(AccessToken::random()) : std::nullopt),
       encoder_(
           device, [this](ScreenEncoder::Task task) { asio::post(encodeWork_, std::move(task)); },
@@ -146,6 +147,8 @@ void DeviceServer::stop() {
     }
     hostWork_.join();
     encodeWork_.join();
+    // A flow the page left running ends at its next step.
+    flows_.stop();
     // A recording the page left running ends with the server, its file whole.
     try {
         if (recorder_.current()) recorder_.stop();

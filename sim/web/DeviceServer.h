@@ -12,6 +12,7 @@
 
 #include "AccessGate.h"
 #include "EventHub.h"
+#include "LiveFlowRun.h"
 #include "Routes.h"
 #include "ScreenEncoder.h"
 #include "ScreenRecorder.h"
@@ -91,6 +92,7 @@ private:
     bool accepting_ = false;
     std::uint64_t listener_ = 0;
     ScreenRecorder recorder_;
+    LiveFlowRun flows_;  // the page's flows, with their pictures in the device folder's flow-artifacts/
     Routes routes_;
     AccessGate gate_;
     EventHub events_;

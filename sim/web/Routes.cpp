@@ -7,7 +7,9 @@
 
 #include "ApiError.h"
 #include "ApiRequest.h"
+#include "FlowFile.h"
 #include "LiveDevice.h"
+#include "LiveFlowRun.h"
 #include "RecordingName.h"
 #include "ScreenRecorder.h"
 
@@ -81,10 +83,11 @@ bool plainPath(const std::string& path) {
 
 }  // namespace
 
-Routes::Routes(LiveDevice& device, ScreenRecorder& recorder, std::filesystem::path webFolder,
+Routes::Routes(LiveDevice& device, ScreenRecorder& recorder, LiveFlowRun& flows, std::filesystem::path webFolder,
                std::filesystem::path recordingsFolder)
     : device_(device),
       recorder_(recorder),
+      flows_(flows),
       webFolder_(std::move(webFolder)),
       recordingsFolder_(std::move(recordingsFolder)) {}
 
@@ -232,6 +235,7 @@ Routes::Answer Routes::api(const Request& request, const std::string& path) {
             return json({{"from", span.from}, {"until", span.until}});
         }
         if (path == "/api/recording") return recording(body);
+        if (path == "/api/flow") return flow(body);
     }
     return status(404);
 }
@@ -261,6 +265,26 @@ Routes::Answer Routes::recording(const std::string& body) {
     const nlohmann::json stopped = {{"recording", nullptr}, {"stopped", name}, {"bytes", error ? 0 : bytes}};
     device_.events().post("recording", stopped);
     return json(stopped);
+}
+
+Routes::Answer Routes::flow(const std::string& body) {
+    // Read as if from the device folder's flows/, where its goldens lie; it
+    // names no other file.
+    std::shared_ptr<const Flow> flow;
+    try {
+        flow = FlowFile::parse(body, device_.folder() / "flows" / "flow.yaml", true);
+    } catch (const FlowFile::Error& e) {
+        const std::string where = e.place.text() + ": ";
+        const std::string what = std::string(e.what()).substr(where.size());
+        throw ApiError(400, "the flow, line " + std::to_string(e.place.line) + ", column " +
+                                std::to_string(e.place.column) + ": " + what);
+    }
+    try {
+        flows_.start(flow);
+    } catch (const LiveFlowRun::Busy& e) {
+        throw ApiError(409, e.what());
+    }
+    return json({{"flow", flow->name}, {"steps", flow->steps.size()}});
 }
 
 Routes::Answer Routes::recordingFile(const std::string& target) const {

@@ -12,6 +12,7 @@
 
 class LiveDevice;
 class ScreenRecorder;
+class LiveFlowRun;
 
 // What the live device's HTTP side answers, apart from the streams: the page's
 // files from the web folder (nothing outside it) and the API. Every API answer
@@ -37,6 +38,9 @@ class ScreenRecorder;
 //   POST /api/recording          {"start": NAME} or {"stop": true}: the screen recorded as NAME.webm
 //   GET  /api/recording          {"recording": NAME} while one runs, else null
 //   GET  /api/recording.webm?name=NAME  a recording made here (video/webm)
+//   POST /api/flow               a flow file's text (YAML): runs it on the device as it stands, one at a
+//                                time; answers {"flow": NAME, "steps": N} at once, then "flow" events tell
+//                                of each step (LiveFlowRun)
 //
 // Requests must name this server as their Host (its address, or localhost on
 // 127.0.0.1, with its port), and one from a browser that can change the device (a POST, the
@@ -58,8 +62,9 @@ public:
         std::vector<std::pair<std::string, std::string>> headers{};  // more header fields: name, value
     };
 
-    // The page's recordings are made with `recorder` into `recordingsFolder`.
-    Routes(LiveDevice& device, ScreenRecorder& recorder, std::filesystem::path webFolder,
+    // The page's recordings are made with `recorder` into `recordingsFolder`;
+    // its flows run with `flows`.
+    Routes(LiveDevice& device, ScreenRecorder& recorder, LiveFlowRun& flows, std::filesystem::path webFolder,
            std::filesystem::path recordingsFolder);
 
     // The address the server listens on, as a Host names it ("127.0.0.1",
@@ -97,11 +102,13 @@ private:
     Answer clock(const std::string& body);
     Answer battery(const std::string& body);
     Answer recording(const std::string& body);
+    Answer flow(const std::string& body);
     Answer recordingFile(const std::string& target) const;
     Answer file(const std::string& path) const;
 
     LiveDevice& device_;
     ScreenRecorder& recorder_;
+    LiveFlowRun& flows_;
     const std::filesystem::path webFolder_;
     const std::filesystem::path recordingsFolder_;
     std::string host_ = "127.0.0.1";

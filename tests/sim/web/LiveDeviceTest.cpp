@@ -700,3 +700,69 @@ TEST_F(LiveDeviceTest, TheEventStreamTellsOfScreenChangesAndProcesses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A flow's text posted to the device runs on it as it stands; the answer
+// comes at once, and each step's result follows as a "flow" event.
+TEST_F(LiveDeviceTest, APostedFlowRunsOnTheDeviceAndTellsOfEachStepAsItGoes) {
+    const fs::path device = makeDevice("device", 57, 100);
+    LiveDeviceProcess live(device);
+    std::mutex mutex;
+    std::string received;
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        auto client = live.client();
+        client.stream("/api/events", [&](std::string_view data) {
+            std::lock_guard lock(mutex);
+            received.append(data);
+            return !done.load();
+        });
+    });
+    auto seen = [&](const std::string& text) {
+        return eventually([&] {
+            std::lock_guard lock(mutex);
+            return received.find(text) != std::string::npos;
+        });
+    };
+    // The stream is open once it tells of a move of the clock.
+    ASSERT_TRUE(eventually([&] {
+        live.post("/api/clock", R"({"advance": 1})");
+        std::lock_guard lock(mutex);
+        return received.find("event: clock\n") != std::string::npos;
+    }));
+
+    const auto [status, answer] = live.post("/api/flow", "name: Into the Settings app\nsteps:\n  - tapOn: Settings\n"
+                                                         "  - assertForeground: Preferences\n"
+                                                         "  - assertVisible: {text: Nowhere, timeout: 2}\n");
+    ASSERT_EQ(status, 200) << answer.dump();
+    EXPECT_EQ(answer, json({{"flow", "Into the Settings app"}, {"steps", 3}}));
+    const auto busy = live.post("/api/flow", "steps: [home]\n");
+    EXPECT_EQ(busy.first, 409) << busy.second.dump();
+
+    EXPECT_TRUE(seen(R"("event":"started","flow":"Into the Settings app","steps":3)"));
+    EXPECT_TRUE(seen(R"("label":"tapOn: Settings","line":3,"outcome":"passed")"));
+    EXPECT_TRUE(seen(R"("label":"assertForeground: Preferences","line":4,"outcome":"passed")"));
+    EXPECT_TRUE(seen(R"(no view of Preferences shows \"Nowhere\" on screen)"));
+    EXPECT_TRUE(seen(R"("event":"ended","flow":"Into the Settings app","passed":false)"));
+    EXPECT_EQ(live.get("/api/state")["foreground"], "Preferences");
+    EXPECT_TRUE(fs::exists(device / "flow-artifacts/flow/failure.png"));
+
+    // A flow that cannot be read, or that names a file of the machine's, runs nothing.
+    const std::vector<std::pair<std::string, std::string>> refused{
+        {"steps:\n  - fly\n", "the flow, line 2, column 5: unknown command \"fly\""},
+        {"steps:\n  - runFlow: ../../secret.yaml\n", "the flow, line 2, column 14: a flow sent to the device stands alone"},
+        {"{\"steps\": 3}", "the flow, line 1, column 11: steps is a list of steps"},
+    };
+    for (const auto& [flow, error] : refused) {
+        const auto [refusal, why] = live.post("/api/flow", flow);
+        EXPECT_EQ(refusal, 400) << flow;
+        EXPECT_TRUE(why.value("error", "").starts_with(error)) << why.dump();
+    }
+    EXPECT_EQ(live.get("/api/state")["foreground"], "Preferences");
+    done = true;
+    live.stop(SIGTERM);
+    reader.join();
+}
+
+}  // namespace

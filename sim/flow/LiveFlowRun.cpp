@@ -1,0 +1,75 @@
+#include "LiveFlowRun.h"
+
+#include "FlowDevice.h"
+#include "LiveDevice.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* outcomeName(FlowStepResult::Outcome outcome) {
+    switch (outcome) {
+    case FlowStepResult::Outcome::passed: return "passed";
+    case FlowStepResult::Outcome::failed: return "failed";
+    case FlowStepResult::Outcome::entered: return "entered";
+    }
+    return "failed";
+}
+
+nlohmann::json stepJson(const FlowStepResult& step) {
+    return {{"label", step.label},
+            {"outcome", outcomeName(step.outcome)},
+            {"seconds", step.seconds},
+            {"detail", step.detail},
+            {"line", step.place ? step.place->line : 0},
+            {"depth", step.depth}};
+}
+
+}  // namespace
+
+LiveFlowRun::LiveFlowRun(LiveDevice& device, fs::path artifacts) : device_(device), artifacts_(std::move(artifacts)) {}
+
+LiveFlowRun::~LiveFlowRun() { stop(); }
+
+void LiveFlowRun::start(std::shared_ptr<const Flow> flow) {
+    std::lock_guard lock(mutex_);
+    if (running_) throw Busy("a flow runs already: wait for it to end");
+    if (thread_.joinable()) thread_.join();  // the last one, ended
+    running_ = true;
+    cancelled_ = false;
+    thread_ = std::thread([this, flow = std::move(flow)] {
+        run(*flow);
+        running_ = false;
+    });
+}
+
+void LiveFlowRun::stop() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+void LiveFlowRun::run(const Flow& flow) {
+    const std::string name = flow.name;
+    auto tell = [&](nlohmann::json data) {
+        data["flow"] = name;
+        device_.events().post("flow", std::move(data));
+    };
+    tell({{"event", "started"}, {"steps", flow.steps.size()}});
+    FlowResult result;
+    try {
+        auto device = FlowDevice::running(device_, device_.folder());
+        FlowRunner::Options options{artifacts_ / flow.file.stem(), artifacts_ / flow.file.stem(), false, &cancelled_};
+        result = FlowRunner(*device, options, [&](const FlowStepResult& step) {
+                     tell({{"event", "step"}, {"step", stepJson(step)}});
+                 }).run(flow);
+    } catch (const std::exception& e) {
+        FlowStepResult failed;
+        failed.outcome = FlowStepResult::Outcome::failed;
+        failed.label = "the flow starts";
+        failed.detail = e.what();
+        tell({{"event", "step"}, {"step", stepJson(failed)}});
+        result.passed = false;
+    }
+    tell({{"event", "ended"}, {"passed", result.passed}, {"seconds", result.seconds}});
+}
