@@ -22,7 +22,7 @@ bool forwarded(const std::string& type) {
     return type == "process" || type == "foreground" || type == "clock" || type == "battery" || type == "bar" ||
            type == "settings" || type == "log" || type == "day" || type == "batteryModel" ||
            type == "orientation" || type == "lock" ||
-           type == "recording";
+           type == "recording" || type == "flow";
 }
 
 // The "id" of a message that could not be taken, when one can be read from it.

@@ -18,8 +18,13 @@ export class Api {
     return answer;
   }
 
-  async request(method, path, body) {
-    const response = await this.send(method, path, body);
+  // A POST whose body is text as it stands (a flow file), not JSON.
+  postText(path, text) {
+    return this.request('POST', path, text, 'text/plain; charset=utf-8');
+  }
+
+  async request(method, path, body, textType) {
+    const response = await this.send(method, path, body, textType);
     if (!response) return null;
     const text = await response.text();
     if (!text) return {};
@@ -31,11 +36,11 @@ export class Api {
     }
   }
 
-  async send(method, path, body) {
+  async send(method, path, body, textType) {
     const options = { method, cache: 'no-store' };
     if (body !== undefined) {
-      options.headers = { 'Content-Type': 'application/json' };
-      options.body = JSON.stringify(body);
+      options.headers = { 'Content-Type': textType ?? 'application/json' };
+      options.body = textType ? body : JSON.stringify(body);
     }
     let response;
     try {

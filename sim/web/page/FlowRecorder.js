@@ -31,6 +31,8 @@ export class FlowRecorder {
     this.steps = [];
     this.settings = settings ?? null;
     this.device = { model: state.model?.name ?? 'small', clock: FlowRecorder.clockOf(state) };
+    const time = FlowRecorder.timeOf(state);
+    if (time) this.device.time = time;
     const battery = state.battery ?? {};
     if (Number.isFinite(battery.current)) this.device.battery = { current: battery.current, max: battery.max, status: battery.status };
     else if (battery.none) this.device.battery = { none: true };
@@ -148,6 +150,19 @@ export class FlowRecorder {
       return { clock: { rate: typeof body.rate === 'string' ? body.rate : `${body.rate}x` } };
     }
     return null;
+  }
+
+  // The device's time of day now, as a flow's device block gives it
+  // ("2026-06-01T09:41:07+02:00"), so that a fresh device shows the same
+  // time in its status bars; whole seconds, as the status bar shows minutes.
+  static timeOf(state) {
+    const epoch = Number(state.wallClock?.epoch), offset = Number(state.wallClock?.utcOffset ?? 0);
+    const clock = Number(state.clock ?? 0);
+    if (!Number.isFinite(epoch) || !Number.isFinite(offset) || !Number.isFinite(clock)) return null;
+    const local = new Date(Math.floor(epoch + clock + offset) * 1000).toISOString().slice(0, 19);
+    const sign = offset < 0 ? '-' : '+';
+    const two = (n) => String(n).padStart(2, '0');
+    return `${local}${sign}${two(Math.floor(Math.abs(offset) / 3600))}:${two(Math.floor((Math.abs(offset) % 3600) / 60))}`;
   }
 
   static clockOf(state) {

@@ -91,6 +91,8 @@ const device = {
   orientation: 'portrait',
   battery: null,
   settings: null,
+  clock: 0,
+  wallClock: null,
 };
 
 const flows = new FlowsPanel(
@@ -99,6 +101,9 @@ const flows = new FlowsPanel(
     status: byId('flow-status'),
     yaml: byId('flow-yaml'),
     file: byId('flow-file'),
+    run: byId('flow-run'),
+    runStatus: byId('flow-run-status'),
+    results: byId('flow-results'),
   },
   api,
   {
@@ -154,6 +159,7 @@ function applySnapshot(snapshot) {
   device.foreground = state.foreground ?? null;
   device.clockMode = state.clockMode ?? null;
   device.clockRate = Number(state.clockRate ?? 0);
+  device.wallClock = state.wallClock ?? null;
   showProcesses();
   showClock(state.clock);
   battery.render(state.battery);
@@ -168,6 +174,7 @@ function applySnapshot(snapshot) {
 
 const clockRate = byId('clock-rate');
 function showClock(reading) {
+  if (Number.isFinite(reading)) device.clock = reading;
   clock.render(reading, device.clockMode, device.clockRate);
   const rate = device.clockMode === 'manual' || device.clockMode === 'real' ? device.clockMode : String(device.clockRate);
   if (document.activeElement !== clockRate) clockRate.value = rate;
@@ -220,6 +227,7 @@ const handlers = {
   },
   log: (message) => addLogLine(Number(message.sequence), message.data ?? {}),
   recording: (message) => recording.render(message.data ?? {}),
+  flow: (message) => flows.stepRan(message.data ?? {}),
   answer: (message) => {
     screen.answered(message);
     if (typeof message.error === 'string') errors.add(`${message.status ?? ''} ${message.error}`.trim());

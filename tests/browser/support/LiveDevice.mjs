@@ -153,6 +153,13 @@ export class LiveDevice {
     return response.json();
   }
 
+  // The bytes of an answer (a picture), as a Buffer.
+  async bytes(route) {
+    const response = await fetch(new URL(route, this.url), { headers: { Authorization: `Bearer ${this.token}` } });
+    if (!response.ok) throw new Error(`GET ${route}: ${response.status} ${await response.text()}`);
+    return Buffer.from(await response.arrayBuffer());
+  }
+
   state() {
     return this.get('/api/state');
   }
