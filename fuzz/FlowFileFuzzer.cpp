@@ -56,15 +56,20 @@ void checkSteps(const std::vector<FlowStep>& steps, std::size_t lastLine) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    try {
-        const auto flow = FlowFile::parse(text, flowFile());
-        checkSteps(flow->steps, lines(text));
-    } catch (const FlowFile::Error& e) {
-        const std::string message = e.what();
-        check(message.starts_with(e.place.file.string() + ":"), "an error names the file at fault");
-        if (e.place.file == flowFile()) {
-            check(e.place.line >= 1 && std::size_t(e.place.line) <= lines(text) + 1, "an error names a line of the file");
-            check(e.place.column >= 1, "an error names a column");
+    // As a file, and as the page sends a flow to the device: standing alone.
+    for (const bool standalone : {false, true}) {
+        try {
+            const auto flow = FlowFile::parse(text, flowFile(), standalone);
+            checkSteps(flow->steps, lines(text));
+        } catch (const FlowFile::Error& e) {
+            const std::string message = e.what();
+            check(message.starts_with(e.place.file.string() + ":"), "an error names the file at fault");
+            if (e.place.file == flowFile()) {
+                check(e.place.line >= 1 && std::size_t(e.place.line) <= lines(text) + 1,
+                      "an error names a line of the file");
+                check(e.place.column >= 1, "an error names a column");
+            }
+            if (standalone) check(e.place.file == flowFile(), "a flow standing alone reads no other file");
         }
     }
     return 0;
