@@ -665,26 +665,45 @@ TEST_F(LiveDeviceTest, TheBatteryFollowsAModelAndTheClockARateSetOverTheApiAndTh
     EXPECT_EQ(answer["clockMode"], "real");
 }
 
+// The device's server-sent events as they come, read on a thread of its own
+// until the server ends: the device is stopped when this goes, if it was not.
+class EventsHeard {
+public:
+    explicit EventsHeard(LiveDeviceProcess& live)
+        : live_(live), reader_([this, client = live.client()] {
+              client.stream("/api/events", [this](std::string_view data) {
+                  std::lock_guard lock(mutex_);
+                  received_.append(data);
+                  return true;
+              });
+          }) {}
+    ~EventsHeard() {
+        live_.stop(SIGTERM);
+        reader_.join();
+    }
+
+    // Whether `text` came so far.
+    bool heard(const std::string& text) {
+        std::lock_guard lock(mutex_);
+        return received_.find(text) != std::string::npos;
+    }
+    // Whether `text` comes, in a while.
+    bool seen(const std::string& text) {
+        return eventually([&] { return heard(text); });
+    }
+
+private:
+    LiveDeviceProcess& live_;
+    std::mutex mutex_;
+    std::string received_;
+    std::thread reader_;
+};
+
 TEST_F(LiveDeviceTest, TheEventStreamTellsOfScreenChangesAndProcesses) {
     const fs::path device = makeDevice("device", 57, 100);
     LiveDeviceProcess live(device);
-    std::mutex mutex;
-    std::string received;
-    std::atomic<bool> done = false;
-    std::thread reader([&] {
-        auto client = live.client();
-        client.stream("/api/events", [&](std::string_view data) {
-            std::lock_guard lock(mutex);
-            received.append(data);
-            return !done.load();
-        });
-    });
-    auto seen = [&](const std::string& text) {
-        return eventually([&] {
-            std::lock_guard lock(mutex);
-            return received.find(text) != std::string::npos;
-        });
-    };
+    EventsHeard events(live);
+    auto seen = [&](const std::string& text) { return events.seen(text); };
     // Give the stream a moment to be open before anything happens.
     std::this_thread::sleep_for(200ms);
     live.post("/api/touch", R"({"phase": "began", "x": 120, "y": 70})");
@@ -693,10 +712,8 @@ TEST_F(LiveDeviceTest, TheEventStreamTellsOfScreenChangesAndProcesses) {
     runCommand({(device / Device::killallPath).string(), "-9", "SpringBoard"});
     EXPECT_TRUE(seen(R"("event":"ended","name":"SpringBoard")"));
     EXPECT_TRUE(seen(R"("event":"started","name":"SpringBoard")"));
-    done = true;
     // The stream ends with the server; a keep-alive line comes at the latest then.
     live.stop(SIGTERM);
-    reader.join();
 }
 
 }  // namespace
@@ -708,28 +725,12 @@ namespace {
 TEST_F(LiveDeviceTest, APostedFlowRunsOnTheDeviceAndTellsOfEachStepAsItGoes) {
     const fs::path device = makeDevice("device", 57, 100);
     LiveDeviceProcess live(device);
-    std::mutex mutex;
-    std::string received;
-    std::atomic<bool> done = false;
-    std::thread reader([&] {
-        auto client = live.client();
-        client.stream("/api/events", [&](std::string_view data) {
-            std::lock_guard lock(mutex);
-            received.append(data);
-            return !done.load();
-        });
-    });
-    auto seen = [&](const std::string& text) {
-        return eventually([&] {
-            std::lock_guard lock(mutex);
-            return received.find(text) != std::string::npos;
-        });
-    };
+    EventsHeard events(live);
+    auto seen = [&](const std::string& text) { return events.seen(text); };
     // The stream is open once it tells of a move of the clock.
     ASSERT_TRUE(eventually([&] {
         live.post("/api/clock", R"({"advance": 1})");
-        std::lock_guard lock(mutex);
-        return received.find("event: clock\n") != std::string::npos;
+        return events.heard("event: clock\n");
     }));
 
     const auto [status, answer] = live.post("/api/flow", "name: Into the Settings app\nsteps:\n  - tapOn: Settings\n"
@@ -760,9 +761,7 @@ TEST_F(LiveDeviceTest, APostedFlowRunsOnTheDeviceAndTellsOfEachStepAsItGoes) {
         EXPECT_TRUE(why.value("error", "").starts_with(error)) << why.dump();
     }
     EXPECT_EQ(live.get("/api/state")["foreground"], "Preferences");
-    done = true;
     live.stop(SIGTERM);
-    reader.join();
 }
 
 }  // namespace
