@@ -196,6 +196,32 @@ TEST_F(FlowRunnerTest, RecordingsStartAndStopInPairsAndOneLeftRunningIsKept) {
     EXPECT_EQ(open.attachments[0], folder.root() / "open/left.webm");
 }
 
+// Shared set-up runs from its own file, one level deeper, and the settings
+// file changes under the running device as `quorvel-sim defaults` changes it.
+TEST_F(FlowRunnerTest, ARunFlowPlaysItsStepsAndDefaultsChangeTheSettingsFile) {
+    std::ofstream(folder.root() / "into-quorvel.yaml") << "steps:\n  - tapOn: Settings\n  - tapOn: Quorvel\n";
+    const FlowResult result = run(R"(
+device: {defaults: {enabled: true, fullColor: ff00ff00}}
+steps:
+  - runFlow: into-quorvel.yaml
+  - assertVisible: Respring
+  - defaults: {delete: fullColor}
+  - defaults: {write: {barHeight: 5, "42": ffff0000}}
+  - assertSetting: {fullColor: null, enabled: true, barHeight: 5, "42": ffff0000}
+  - defaults: {delete: fullColor}
+)");
+    ASSERT_FALSE(result.passed);
+    ASSERT_EQ(result.steps.size(), 8u) << failures(result);
+    EXPECT_EQ(result.steps[0].outcome, Outcome::entered);
+    EXPECT_EQ(result.steps[1].depth, 1);
+    EXPECT_EQ(result.steps[1].label, "tapOn: Settings");
+    EXPECT_EQ(result.steps[1].place->file.filename(), "into-quorvel.yaml");
+    EXPECT_EQ(result.steps[3].depth, 0);
+    for (std::size_t i = 1; i < 7; ++i) EXPECT_EQ(result.steps[i].outcome, Outcome::passed) << result.steps[i].text();
+    EXPECT_EQ(result.failure->place->line, 9);
+    EXPECT_NE(result.failure->detail.find("no setting \"fullColor\""), std::string::npos) << result.failure->detail;
+}
+
 TEST_F(FlowRunnerTest, ABatteryTheDeviceRefusesFailsTheStepInItsWords) {
     const FlowResult result = run("steps:\n  - battery: {none: true}\n  - battery: {status: Charging}\n");
     ASSERT_FALSE(result.passed);
