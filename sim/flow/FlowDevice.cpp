@@ -85,7 +85,7 @@ std::unique_ptr<LiveDevice> FlowDevice::start(const fs::path& folder, const Flow
 
 FlowDevice::FlowDevice(std::unique_ptr<LiveDevice> owned, LiveDevice& live, fs::path folder, bool removeFolder)
     : owned_(std::move(owned)), live_(live), folder_(std::move(folder)), removeFolder_(removeFolder) {
-    listener_ = live_.events().addListener([this](const DeviceEvents::Event& event) {
+    listener_ = live_.events().addListener([this](const DeviceEvent& event) {
         {
             std::lock_guard lock(mutex_);
             lastEvent_ = event.sequence;
@@ -118,12 +118,12 @@ std::string FlowDevice::foreground() const { return live_.foreground(); }
 nlohmann::json FlowDevice::views(const std::string& process) const { return live_.views(process); }
 
 unsigned FlowDevice::starts(const std::string& program) const {
-    for (const auto& process : live_.state()["processes"])
-        if (process["name"] == program) return process["starts"].get<unsigned>();
+    for (const auto& process : live_.state().processes)
+        if (process.name == program) return process.starts;
     return 0;
 }
 
-nlohmann::json FlowDevice::bars() const { return live_.bars(); }
+std::vector<BarReport> FlowDevice::bars() const { return live_.bars(); }
 
 nlohmann::json FlowDevice::settings() const { return live_.settings(); }
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "BarRegistry.h"
 #include "Flow.h"
 #include "SettingsStep.h"
 #include "TouchPhase.h"
@@ -69,7 +70,7 @@ public:
     // How often each program was started so far, by name.
     unsigned starts(const std::string& program) const;
     // The level bar in each running process, as its host reported it last.
-    nlohmann::json bars() const;
+    std::vector<BarReport> bars() const;
     // The settings file as JSON; null when there is none.
     nlohmann::json settings() const;
 

@@ -1,18 +1,15 @@
-#include "BatteryModelChange.h"
+#include "BatteryChange.h"
 
-#include <algorithm>
+#include <filesystem>
 #include <memory>
 
-BatteryModel BatteryModelChange::startingAt(double time, const Device::Battery& battery) const {
+BatteryModel BatteryChange::startingAt(double time, const Device::Battery& battery) const {
     const bool simulated = battery.source == Device::Battery::Source::simulated;
-    if (!simulated && kind != BatteryModel::Kind::replay)
+    if (!simulated && model != BatteryModel::Kind::replay)
         throw DeviceError("the device has no simulated battery to run; set its charge first");
     BatteryModel::Start start{time, {battery.current, battery.maximum, battery.status}};
-    if (!simulated) start.battery = {0, 100, "Unknown"};
-    const auto& statuses = Device::batteryStatuses();
-    if (std::find(statuses.begin(), statuses.end(), start.battery.status) == statuses.end())
-        start.battery.status = "Unknown";
-    switch (kind) {
+    if (!simulated) start.battery = {0, 100, BatteryStatus::unknown};
+    switch (model) {
     case BatteryModel::Kind::hold: return BatteryModel::hold(start);
     case BatteryModel::Kind::discharge: return BatteryModel::discharge(start, rate);
     case BatteryModel::Kind::charge: return BatteryModel::charge(start, rate);
