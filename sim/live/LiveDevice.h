@@ -2,12 +2,13 @@
 // Room sim/live: the running device, with no network in it: the processes and
 // their supervisor, the host connections and what the hosts report, the
 // screen server, the clock, the battery (its controller and its model over
-// time), the level bars, the settings file's report, the day's record as it
-// runs and the events (this file is the room's front: what the device can be
-// asked, a small facade over those parts). It uses sim/hostlink, sim/device
-// and sim/day, and the platform's stand-ins; never sim/apps (it meets the
-// hosts only through messages and shared frames) nor sim/web. Its failures
-// are LiveFailure, in the device's own terms.
+// time), the level bars, the settings file's report, a lock (DeviceLock), the
+// day's record as it runs and the events (this file is the room's front: what
+// the device can be asked, a small facade over those parts). It uses
+// sim/hostlink, sim/device and sim/day, and the platform's stand-ins; never
+// sim/apps (it meets the hosts only through messages and shared frames) nor
+// the rooms that use it (sim/record, sim/flow, sim/web). Its failures are
+// LiveFailure, in the device's own terms.
 
 #include <nlohmann/json.hpp>
 
