@@ -3,7 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -148,6 +150,15 @@ struct LogEvent {
 using EventData = std::variant<ScreenEvent, ProcessEvent, ForegroundEvent, ClockEvent, BatteryEvent, BatteryModelEvent,
                                BarEvent, DayEvent, SettingsEvent, OrientationEvent, LockEvent, RecordingEvent,
                                LogEvent>;
+
+// Each kind has its name, in the enum's order, and its struct: a kind added
+// in one place and not the others does not compile.
+constexpr bool eventKindsDeclaredAlike() {
+    for (std::size_t i = 0; i < std::size(eventKindNames); ++i)
+        if (eventKindNames[i].first != EventKind(i)) return false;
+    return std::size(eventKindNames) == std::variant_size_v<EventData>;
+}
+static_assert(eventKindsDeclaredAlike());
 
 // One event, numbered in the order the device posted it.
 struct DeviceEvent {
