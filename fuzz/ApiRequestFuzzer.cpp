@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the live device's request parsers, as a page or any
 // other local client could send them, as a POST body or as a text message on
-// the page's stream: each either parses or is refused with an ApiError.
-// Nothing else may escape, and nothing may crash. A screen recording's name
-// that the recorder takes is a file in its folder, never a path out of it.
+// the page's stream: each either parses or is refused, with an ApiError or a
+// StreamMessages::Refusal. Nothing else may escape, and nothing may crash. A
+// screen recording's name that the recorder takes is a file in its folder,
+// never a path out of it.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "ApiError.h"
 #include "ApiRequest.h"
 #include "RecordingName.h"
+#include "StreamMessages.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ void tryParse(Parse parse) {
     try {
         parse();
     } catch (const ApiError&) {
+    } catch (const StreamMessages::Refusal&) {
     }
 }
 
@@ -33,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tryParse([&] { (void)ApiRequest::battery(body); });
     tryParse([&] { (void)ApiRequest::rotate(body); });
     tryParse([&] { (void)ApiRequest::lock(body); });
-    tryParse([&] { (void)ApiRequest::streamMessage(body); });
+    tryParse([&] { (void)StreamMessages::parse(body); });
     tryParse([&] {
         const auto name = ApiRequest::recording(body);
         if (!name || !RecordingName::isPlain(*name)) return;

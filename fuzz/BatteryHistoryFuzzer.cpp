@@ -40,14 +40,13 @@ void checkPiece(const BatteryHistory& history, double time) {
 
 // A replay from the recording's first line, walked change by change.
 void checkReplay(const std::shared_ptr<const BatteryHistory>& history, long long maximum, long long step) {
-    const auto model = BatteryModel::replay({0, {0, maximum, "Unknown"}}, history, double(history->firstTime()));
-    const auto& statuses = Device::batteryStatuses();
+    const auto model = BatteryModel::replay({0, {0, maximum, BatteryStatus::unknown}}, history, double(history->firstTime()));
     double time = 0;
     for (int changes = 0; changes < 200 && std::isfinite(time); ++changes) {
         const auto reading = model.at(time);
         check(reading.current >= 0 && reading.current <= maximum, "the charge is within the battery");
         check(reading.maximum == maximum, "the maximum holds");
-        check(std::find(statuses.begin(), statuses.end(), reading.status) != statuses.end(), "a status the kernel has");
+        check(batteryStatusNamed(batteryStatusName(reading.status)) == reading.status, "a status the kernel has");
         const double next = model.nextChange(time, step);
         check(next > time, "the next change comes later");
         if (std::isfinite(next)) check(model.at(next) != reading, "something changed at the next change");

@@ -1,4 +1,5 @@
 #pragma once
+#include "QuorvelBar.h"
 #include "uikit/UIView.h"
 
 // The level bar: a view inside the status bar that shows the battery charge. It
@@ -7,8 +8,8 @@
 class QuorvelView : public UIView {
     OBJC_INTERFACE(QuorvelView)
 public:
-    static constexpr double samplingInterval = 300.0;  // seconds
-    static constexpr double redrawThreshold = 0.01;
+    static constexpr double samplingInterval = QuorvelBar::samplingInterval;  // seconds
+    static constexpr double redrawThreshold = QuorvelBar::redrawThreshold;
     static constexpr double failedReading = -1.0;
 
     QuorvelView() = default;

@@ -28,6 +28,8 @@ int NSDate::secondsFromGMT() { return epoch ? epoch->secondsFromGMT : 0; }
 
 void NSDate::setEpoch(double unixTimeAtZero, int secondsFromGMT) { epoch = Epoch{unixTimeAtZero, secondsFromGMT}; }
 
+void NSDate::reset() { epoch.reset(); }
+
 std::string NSDate::timeText(double unixTime, int secondsFromGMT) {
     const double local = unixTime + secondsFromGMT;
     const long long minute = static_cast<long long>(std::floor(local / 60 + minuteSlack / 60));

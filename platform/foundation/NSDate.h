@@ -10,9 +10,11 @@ class NSDate {
 public:
     static bool hasDate();
     static double timeIntervalSince1970();
-    // Seconds east of UTC, fixed for the device's whole run.
+    // Seconds east of UTC, as the date was last set.
     static int secondsFromGMT();
     static void setEpoch(double unixTimeAtZero, int secondsFromGMT);
+    // No date again, as before one was set (a fresh start for the next test).
+    static void reset();
 
     // "H:MM" of the local time at a Unix time, 24 hours a day ("9:41", "0:05").
     static std::string timeText(double unixTime, int secondsFromGMT);

@@ -70,6 +70,9 @@ double nextDueTimeAfter(double due, double interval, double now) {
 void NSRunLoop::fire(NSTimer& timer) {
     if (timer.repeats()) timer.setFireDate(nextDueTimeAfter(timer.fireDate(), timer.timeInterval(), now()));
     timer.fire();
+    // Copy: an observer may add another.
+    const auto observers = timerObservers_;
+    for (const auto& observer : observers) observer(timer);
 }
 
 void NSRunLoop::fireDueTimers() {
@@ -145,6 +148,8 @@ void NSRunLoop::removeInputSource(int fd) {
 
 void NSRunLoop::addObserver(Handler beforeWaiting) { observers_.push_back(std::move(beforeWaiting)); }
 
+void NSRunLoop::addTimerObserver(TimerObserver fired) { timerObservers_.push_back(std::move(fired)); }
+
 void NSRunLoop::performAtEndOfTurn(Handler block) {
     if (running_) endOfTurn_.push_back(std::move(block));
     else block();
@@ -179,6 +184,7 @@ void NSRunLoop::reset() {
     timers_.clear();
     sources_.clear();
     observers_.clear();
+    timerObservers_.clear();
     endOfTurn_.clear();
     stopped_ = false;
     useRealClock(std::chrono::steady_clock::now());

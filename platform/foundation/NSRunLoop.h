@@ -66,6 +66,11 @@ public:
     // Calls `handler` each time the loop is about to sleep, after the timers and
     // sources that woke it were served: where a host commits what they changed.
     void addObserver(Handler beforeWaiting);
+    // Calls `fired` right after each timer fired, with the clock still
+    // standing at the time it fired: where a host learns what its timers did.
+    // A one-shot timer has let its target go by then.
+    using TimerObserver = std::function<void(const NSTimer& timer)>;
+    void addTimerObserver(TimerObserver fired);
     // Calls `block` once at the end of the current turn of run(): after the
     // observers (where a host commits what it drew), before the loop sleeps,
     // in the order given, blocks given meanwhile too. The loop then turns once
@@ -74,8 +79,9 @@ public:
     void performAtEndOfTurn(Handler block);
 
     std::size_t timerCount() const;
-    // Invalidates and drops every timer, source and observer, and goes back to
-    // the real clock counting from now (a fresh loop for the next test).
+    // Invalidates and drops every timer, source and observer (of turns and of
+    // timers), and goes back to the real clock counting from now (a fresh loop
+    // for the next test).
     void reset();
 
 private:
@@ -107,5 +113,6 @@ private:
     std::vector<std::shared_ptr<NSTimer>> timers_;
     std::vector<InputSource> sources_;
     std::vector<Handler> observers_;
+    std::vector<TimerObserver> timerObservers_;
     std::deque<Handler> endOfTurn_;
 };

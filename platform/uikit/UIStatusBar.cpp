@@ -84,8 +84,13 @@ void UIStatusBar::minuteChanged() {
     if (!time_ || !NSDate::hasDate()) return;
     const double now = NSDate::timeIntervalSince1970();
     time_->setTimeText(NSDate::timeText(now, NSDate::secondsFromGMT()));
-    NSTimer::scheduledTimerWithTimeInterval(NSDate::secondsToNextMinute(now, NSDate::secondsFromGMT()),
-                                            shared_from_this(), "minuteChanged", nullptr, false);
+    minuteTimer_ = NSTimer::scheduledTimerWithTimeInterval(NSDate::secondsToNextMinute(now, NSDate::secondsFromGMT()),
+                                                           shared_from_this(), "minuteChanged", nullptr, false);
+}
+
+void UIStatusBar::significantTimeChange() {
+    if (auto timed = minuteTimer_.lock()) timed->invalidate();
+    minuteChanged();
 }
 
 void UIStatusBar::powerSourcesChanged() {

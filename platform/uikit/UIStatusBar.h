@@ -1,4 +1,7 @@
 #pragma once
+#include <memory>
+
+#include "foundation/NSTimer.h"
 #include "uikit/UIStatusBarItemView.h"
 
 // The bar at the top of the screen. It holds a few items of its own (signal,
@@ -26,6 +29,9 @@ public:
     // Shows the local time now as "H:MM" (when the device has a date: NSDate),
     // and sets a timer that calls it again when the next minute begins.
     void minuteChanged();
+    // The date was set anew (NSDate::setEpoch): shows the time now and times
+    // the next minute from it, in place of the minute that was timed.
+    void significantTimeChange();
     // The battery item; null after removeItems.
     UIStatusBarItemView* batteryItem() const { return battery_; }
 
@@ -33,4 +39,5 @@ private:
     UIStatusBarItemView* signal_ = nullptr;
     UIStatusBarItemView* time_ = nullptr;
     UIStatusBarItemView* battery_ = nullptr;
+    std::weak_ptr<NSTimer> minuteTimer_;  // the run loop holds it until it fires
 };

@@ -23,7 +23,6 @@ public:
     // Settings app's program, Device::settingsApp) first.
     UIView* initWithFrame(CGRect frame) override;
     void setOpenHandler(OpenHandler handler) { open_ = std::move(handler); }
-    const std::vector<AppIconView*>& icons() const { return icons_; }
 
     void layoutSubviews() override;
     // The action of every icon.

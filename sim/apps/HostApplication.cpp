@@ -58,6 +58,12 @@ void findStatusBars(UIView& view, std::vector<UIStatusBar*>& bars) {
     for (const auto& child : view.subviews()) findStatusBars(*child, bars);
 }
 
+std::vector<UIStatusBar*> statusBarsOf(UIView& window) {
+    std::vector<UIStatusBar*> bars;
+    findStatusBars(window, bars);
+    return bars;
+}
+
 }  // namespace
 
 int HostApplication::main(const char* program, const std::function<int(HostApplication&, const Device&)>& run) {
@@ -121,6 +127,7 @@ int HostApplication::run() {
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     loop.addInputSource(channel_.fd(), [this] { receive(); });
     loop.addObserver([this] { endTurn(); });
+    loop.addTimerObserver([this](const NSTimer& timer) { timerFired(timer); });
     // The window is laid out and drawn as the application finishes starting,
     // before any request that came with the configuration.
     publishFrame();
@@ -163,6 +170,9 @@ void HostApplication::handle(const HostMessages::ToHost& message) {
     } else if (const auto* request = std::get_if<ClockRate>(&message)) {
         followClock(request->rate, request->start, request->offset);
         replyAfterFrame(request->id, NSRunLoop::mainRunLoop().now());
+    } else if (const auto* request = std::get_if<Date>(&message)) {
+        setDate(*request);
+        replyAfterFrame(request->id);
     } else if (const auto* request = std::get_if<PowerSourcesChanged>(&message)) {
         refreshBatteryIcons();
         replyAfterFrame(request->id);
@@ -183,6 +193,8 @@ void HostApplication::replyAfterFrame(std::uint64_t id, nlohmann::json result, s
 
 void HostApplication::endTurn() {
     publishFrame();
+    for (const HostMessages::Sample& sample : std::exchange(samples_, {}))
+        channel_.send(HostMessages::encode(sample));
     reportBar();
     // After what the turn left to its end (a settings row's value being
     // stored): an answered request has had its whole effect.
@@ -246,9 +258,20 @@ nlohmann::json HostApplication::viewTree() const {
 
 void HostApplication::refreshBatteryIcons() {
     if (!window_) return;
-    std::vector<UIStatusBar*> bars;
-    findStatusBars(*window_, bars);
-    for (UIStatusBar* bar : bars) bar->powerSourcesChanged();
+    for (UIStatusBar* bar : statusBarsOf(*window_)) bar->powerSourcesChanged();
+}
+
+void HostApplication::setDate(const HostMessages::Date& date) {
+    NSDate::setEpoch(date.dateEpoch, date.utcOffset);
+    if (!window_) return;
+    for (UIStatusBar* bar : statusBarsOf(*window_)) bar->significantTimeChange();
+}
+
+void HostApplication::timerFired(const NSTimer& timer) {
+    // The level bar is the view that keeps a last reading.
+    const double* reading = object_getIvar<double>(timer.target(), "lastReading");
+    if (!reading) return;
+    samples_.push_back({NSRunLoop::mainRunLoop().now(), std::isfinite(*reading) ? *reading : 0});
 }
 
 void HostApplication::reportBar() {
@@ -262,5 +285,6 @@ void HostApplication::reportBar() {
     }
     if (reportedBar_ == bar) return;
     reportedBar_ = bar;
-    channel_.send(HostMessages::encode(HostMessages::Bar(bar)));
+    bar.time = NSRunLoop::mainRunLoop().now();
+    channel_.send(HostMessages::encode(bar));
 }

@@ -22,6 +22,7 @@
 #include "MessageChannel.h"
 #include "SharedFrame.h"
 #include "coregraphics/CGGeometry.h"
+#include "foundation/NSTimer.h"
 #include "uikit/UIIncrementalRenderer.h"
 #include "uikit/UIView.h"
 
@@ -29,8 +30,9 @@
 // the screen server started it: the server's channel and the shared frame are
 // its descriptors 3 and 4. It runs the main run loop, which sleeps until a
 // timer is due or the server sends something. It delivers the server's
-// touches through the window's hit-testing, moves the run loop's clock with
-// the device clock, and answers for its view tree.
+// touches through the window's hit-testing, moves the run loop's clock and
+// the date with the device's, answers for its view tree, and tells the
+// server of its level bar: each run of its sampling timer, and each change.
 //
 // Once per run-loop turn, before the loop sleeps, it publishes its frame and
 // only then sends the replies to the requests of that turn, after what the
@@ -92,8 +94,8 @@ private:
     void receive();
     void handle(const HostMessages::ToHost& message);
     void replyAfterFrame(std::uint64_t id, nlohmann::json result = nullptr, std::string error = {});
-    // The run loop's observer: publishFrame(), reportBar(), then the turn's
-    // replies at the turn's end.
+    // The run loop's observer: publishFrame(), the turn's samples, reportBar(),
+    // then the turn's replies at the turn's end.
     void endTurn();
     void sendReplies();
     // Brings the window's picture up to date and publishes the rectangles that
@@ -105,6 +107,10 @@ private:
     bool rotate(const HostMessages::Rotate& rotate);
     nlohmann::json viewTree() const;
     void refreshBatteryIcons();
+    // The device's date was set: the status bars show its time.
+    void setDate(const HostMessages::Date& date);
+    // A timer fired: a level bar's sampling timer is kept as a sample for the server.
+    void timerFired(const NSTimer& timer);
     // Tells the server when the level bar's reading, drawing or frame changed.
     void reportBar();
 
@@ -119,5 +125,6 @@ private:
     std::function<void(CGSize)> resize_;
     StepPlayer stepPlayer_;
     UIIncrementalRenderer renderer_;
-    std::optional<HostMessages::Bar> reportedBar_;
+    std::vector<HostMessages::Sample> samples_;  // the bar's samples of this turn
+    std::optional<HostMessages::Bar> reportedBar_;  // as last sent, but its time
 };

@@ -34,8 +34,6 @@ SettingsHost::SettingsHost(const Device& device, CGSize screenSize) {
 
 PSListController& SettingsHost::visiblePage() const { return *navigation_->topController(); }
 
-bool SettingsHost::back() { return navigation_->popController() != nullptr; }
-
 void SettingsHost::setScreenSize(CGSize size) {
     window_->setFrame(CGRect{{0, 0}, size});
     statusBar_->setFrame(CGRectMake(0, 0, size.width, statusBarHeight));

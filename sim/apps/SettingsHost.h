@@ -36,8 +36,6 @@ public:
     PSRootController& navigation() const override { return *navigation_; }
     // The page on top.
     PSListController& visiblePage() const;
-    // Goes back one page; false on the root list.
-    bool back();
 
     CGSize screenSize() const override { return window_->bounds().size; }
     // Lays the window out for a screen of another size.

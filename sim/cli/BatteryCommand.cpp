@@ -3,21 +3,21 @@
 #include <filesystem>
 #include <ostream>
 
-#include "BatteryModel.h"
-#include "BatteryModelChange.h"
+#include "BatteryChange.h"
 #include "BatteryModelFile.h"
 #include "BatteryReport.h"
 #include "CommandFailure.h"
 #include "Device.h"
 #include "OptionChecks.h"
+#include "RecordingCatalogue.h"
 
 BatteryCommand::BatteryCommand(CLI::App& app)
     : Command(app, "battery", "set the simulated battery; without a choice, print the device's power sources") {
     addDeviceOption();
     auto* current = command_->add_option("--current", current_, "current charge (µAh)")
-                        ->check(OptionChecks::wholeNumberWithin(0, largestCapacity));
+                        ->check(OptionChecks::wholeNumberWithin(0, Device::largestCapacity));
     auto* maximum = command_->add_option("--max", maximum_, "full charge (µAh)")
-                        ->check(OptionChecks::wholeNumberWithin(0, largestCapacity));
+                        ->check(OptionChecks::wholeNumberWithin(0, Device::largestCapacity));
     current->needs(maximum);
     auto* charging = command_->add_flag("--charging", charging_, "the battery is charging (with --current)");
     charging->needs(current);
@@ -61,7 +61,7 @@ void BatteryCommand::run(std::ostream& out, std::ostream& err) {
         out << "the device uses this machine's /sys/class/power_supply\n";
         if (BatteryReport::read(device).empty())
             err << warning << "this machine has no battery, so the device has no power source now\n";
-        for (const auto& file : BatteryHistory::hostFiles())
+        for (const auto& file : RecordingCatalogue::hostFiles())
             out << "this machine's battery history: " << file.string()
                 << "\n  replay it with: quorvel-sim battery --replay " << file.string() << '\n';
     } else if (current_) {
@@ -70,7 +70,7 @@ void BatteryCommand::run(std::ostream& out, std::ostream& err) {
         else if (*current_ > *maximum_)
             err << warning << "the charge " << *current_ << " is above its maximum " << *maximum_
                 << "; the device reads it as " << *current_ * 100 / *maximum_ << " %\n";
-        device.setBattery(*current_, *maximum_, charging_ ? std::optional<std::string>("Charging") : std::nullopt);
+        device.setBattery(*current_, *maximum_, charging_ ? std::optional(BatteryStatus::charging) : std::nullopt);
         BatteryModelFile::remove(device);
         out << "battery at " << *current_ << " of " << *maximum_ << (charging_ ? ", charging" : "") << '\n';
     } else if (maximum_) {
@@ -88,20 +88,22 @@ void BatteryCommand::run(std::ostream& out, std::ostream& err) {
 }
 
 void BatteryCommand::setModel(Device& device, std::ostream& out) {
-    BatteryModelChange change;
-    if (discharge_) change = {.kind = BatteryModel::Kind::discharge, .rate = *discharge_};
-    else if (charge_) change = {.kind = BatteryModel::Kind::charge, .rate = *charge_};
-    else if (!replay_.empty()) change = {.kind = BatteryModel::Kind::replay, .recording = replay_, .from = from_};
+    using Kind = BatteryModel::Kind;
+    BatteryChange change{.kind = BatteryChange::Kind::model};
+    if (discharge_) change = {.kind = BatteryChange::Kind::model, .model = Kind::discharge, .rate = *discharge_};
+    else if (charge_) change = {.kind = BatteryChange::Kind::model, .model = Kind::charge, .rate = *charge_};
+    else if (!replay_.empty())
+        change = {.kind = BatteryChange::Kind::model, .model = Kind::replay, .recording = replay_, .from = from_};
     // The model starts at device time 0 from the charge given, or the battery's own.
     Device::Battery battery = device.battery();
     if (current_) battery = {Device::Battery::Source::simulated, *current_, *maximum_,
-                             *current_ >= *maximum_ ? "Full" : "Discharging"};
+                             *current_ >= *maximum_ ? BatteryStatus::full : BatteryStatus::discharging};
     else if (maximum_) battery = {Device::Battery::Source::simulated, battery.current, *maximum_, battery.status};
     const BatteryModel model = change.startingAt(0, battery);
     const BatteryModel::Reading now = model.at(0);
     device.updateBattery(now.current, now.maximum, now.status);
     BatteryModelFile::write(device, model);
-    out << "battery at " << now.current << " of " << now.maximum << ", " << now.status << "; ";
+    out << "battery at " << now.current << " of " << now.maximum << ", " << batteryStatusName(now.status) << "; ";
     switch (model.kind()) {
     case BatteryModel::Kind::hold: out << "held there"; break;
     case BatteryModel::Kind::discharge: out << "running down at " << model.rate() << " % an hour"; break;

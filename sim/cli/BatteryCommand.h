@@ -23,9 +23,6 @@ class Device;
 // are set with a warning.
 class BatteryCommand : public Command {
 public:
-    // Power-supply attributes are the kernel's ints; larger values cannot be read back.
-    static constexpr long long largestCapacity = 2147483647;
-
     explicit BatteryCommand(CLI::App& app);
     void run(std::ostream& out, std::ostream& err) override;
 

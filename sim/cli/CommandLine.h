@@ -1,10 +1,10 @@
 #pragma once
 // Room sim/cli: the `quorvel-sim` command: one class per verb, each owning its
 // options and its help (InitCommand, BatteryCommand, ViewsCommand, ShotCommand,
-// DefaultsCommand, SettingsCommand, RunCommand), and the command line that
-// holds them (this file). It may use every other room (sim/web, sim/live,
-// sim/apps, sim/device, sim/hostlink) and is the only one that reads a command
-// line (CLI11). Every failure leaves it as one CommandFailure with its exit
+// DefaultsCommand, SettingsCommand, RunCommand, DayCommand), and the command
+// line that holds them (this file). It may use every other room (sim/web,
+// sim/live, sim/apps, sim/day, sim/device, sim/hostlink) and is the only one
+// that reads a command line (CLI11). Every failure leaves it as one CommandFailure with its exit
 // status. A new verb goes here: a Command of its own, added in CommandLine().
 
 #include <CLI/CLI.hpp>

@@ -8,21 +8,20 @@
 #include <ostream>
 #include <thread>
 
-#include "BatteryModelChange.h"
+#include "BatteryChange.h"
 #include "BatteryModelFile.h"
 #include "CommandFailure.h"
 #include "DayChart.h"
 #include "InstallLayout.h"
 #include "LiveDevice.h"
 #include "OptionChecks.h"
+#include "QuorvelBar.h"
 #include "QuorvelSettingsFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The bar's sampling interval: the clock moves this far at a time.
-constexpr double samplingInterval = 300;
 constexpr long long batteryUnits = 1000;
 
 // A folder of its own under the temporary folder, removed with everything in it.
@@ -75,7 +74,8 @@ void DayCommand::run(std::ostream& out, std::ostream&) {
     device.setBattery(0, batteryUnits);
     std::ofstream(device.root() / fs::path(QuorvelSettingsFile::path).relative_path())
         << "<plist version=\"1.0\"><dict><key>enabled</key><true/></dict></plist>\n";
-    const BatteryModelChange change{.kind = BatteryModel::Kind::replay, .recording = replay_, .from = from_};
+    const BatteryChange change{
+        .kind = BatteryChange::Kind::model, .model = BatteryModel::Kind::replay, .recording = replay_, .from = from_};
     const BatteryModel model = change.startingAt(0, device.battery());
     const BatteryModel::Reading first = model.at(0);
     device.updateBattery(first.current, first.maximum, first.status);
@@ -92,9 +92,10 @@ void DayCommand::run(std::ostream& out, std::ostream&) {
     for (const char* process : Device::hostPrograms)
         while (!findView(live.views(process), "QuorvelView") && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    // The clock moves a sampling interval at a time, as far as the hosts follow.
-    for (double time = samplingInterval; time <= end; time += samplingInterval) live.advanceClock(samplingInterval);
-    if (const double rest = end - live.state()["clock"].get<double>(); rest > 0) live.advanceClock(rest);
+    // The clock moves one of the bar's sampling intervals at a time, as far as the hosts follow.
+    const double step = QuorvelBar::samplingInterval;
+    for (double time = step; time <= end; time += step) live.advanceClock(step);
+    if (const double rest = end - live.clock(); rest > 0) live.advanceClock(rest);
     // The live device's own record of the day, as the page draws it.
     DayRecord record = live.day(end);
     live.stop();

@@ -11,7 +11,7 @@ void DayRecord::recordBattery(const BatteryModel& model, double from, double to)
         const double end = std::min(std::max(segment.end, std::nextafter(time, to)), to);
         addCharge(time, segment.percent);
         addCharge(end, segment.percent + segment.slope * (end - time));
-        if (segment.status == "Charging") addCharging(time, end);
+        if (segment.status == BatteryStatus::charging) addCharging(time, end);
         time = end;
     }
 }

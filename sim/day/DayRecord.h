@@ -1,10 +1,11 @@
 #pragma once
 // Room sim/day: the day's record and its picture: what the battery truly did
 // over device time beside what each process's level bar sampled and showed
-// (DayRecord, this file), and the chart drawn from it as SVG and PNG
-// (DayChart). It uses sim/device (the battery model, the wall clock) and Cairo
-// and Pango; no other room. The live device keeps a record as it runs, and
-// `quorvel-sim day` writes one's chart.
+// (DayRecord, this file), the recorder that keeps it from what the hosts tell
+// (DayRecorder), and the chart drawn from it as SVG and PNG (DayChart). It
+// uses sim/device (the battery model, the wall clock) and Cairo and Pango; no
+// other room. The live device keeps a recorder as it runs, for the page's Day
+// panel, and `quorvel-sim day` writes the chart of a replayed day.
 
 #include <string>
 #include <vector>
@@ -53,7 +54,7 @@ struct DayRecord {
 
     // Appends the model's charge from `from` to `to`: a point where each of its
     // segments begins and ends (the charge is linear between them), and a
-    // charging span wherever its status is "Charging".
+    // charging span wherever it is charging.
     void recordBattery(const BatteryModel& model, double from, double to);
     // A point of the true charge; the same point twice in a row (to a billionth of a percent) is kept once.
     void addCharge(double time, double percent);

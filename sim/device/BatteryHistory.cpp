@@ -176,28 +176,6 @@ BatteryHistory BatteryHistory::read(const fs::path& file) {
     return parse(text, name);
 }
 
-std::vector<fs::path> BatteryHistory::hostFiles(const fs::path& folder) {
-    struct Found {
-        fs::path path;
-        fs::file_time_type written;
-    };
-    std::vector<Found> found;
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        const std::string file = entry->path().filename().string();
-        if (!file.starts_with("history-charge-") || !file.ends_with(".dat")) continue;
-        std::error_code unreadable;
-        if (!entry->is_regular_file(unreadable)) continue;
-        found.push_back({entry->path(), entry->last_write_time(unreadable)});
-    }
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        return a.written != b.written ? a.written > b.written : a.path < b.path;
-    });
-    std::vector<fs::path> files;
-    for (Found& file : found) files.push_back(std::move(file.path));
-    return files;
-}
-
 BatteryHistory::Piece BatteryHistory::pieceAt(double time) const {
     Piece piece;
     const auto next = std::upper_bound(lines_.begin(), lines_.end(), time,
@@ -226,20 +204,20 @@ std::string_view BatteryHistory::stateName(State state) {
     return "unknown";
 }
 
-std::string_view BatteryHistory::powerSupplyStatus(State state) {
+BatteryStatus BatteryHistory::powerSupplyStatus(State state) {
     switch (state) {
     case State::charging:
-        return "Charging";
+        return BatteryStatus::charging;
     case State::discharging:
     case State::empty:
-        return "Discharging";
+        return BatteryStatus::discharging;
     case State::fullyCharged:
-        return "Full";
+        return BatteryStatus::full;
     case State::pendingCharge:
     case State::pendingDischarge:
-        return "Not charging";
+        return BatteryStatus::notCharging;
     case State::unknown:
         break;
     }
-    return "Unknown";
+    return BatteryStatus::unknown;
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "BatteryStatus.h"
+
 // A laptop's recorded battery charge, as UPower keeps it in
 // /var/lib/upower/history-charge-ID.dat: one line per change,
 //
@@ -60,11 +62,6 @@ public:
     // The same for text at hand; `name` stands for the file in error messages.
     static BatteryHistory parse(std::string_view text, const std::string& name);
 
-    // The history files of this machine's UPower in `folder`
-    // (history-charge-*.dat, regular files only), the most recently written first;
-    // none when the folder is missing.
-    static std::vector<std::filesystem::path> hostFiles(const std::filesystem::path& folder = "/var/lib/upower");
-
     const std::string& name() const { return name_; }
     const std::vector<Line>& lines() const { return lines_; }
     long long firstTime() const { return lines_.front().time; }
@@ -79,12 +76,12 @@ public:
 
     // UPower's word for a state, as the file holds it.
     static std::string_view stateName(State state);
-    // The state as the kernel's power_supply class words a battery's status:
+    // The state as the kernel's power_supply class has a battery's status:
     // charging "Charging"; discharging and empty "Discharging" (the kernel has
     // no empty state: an empty battery still reports discharging); fully-charged
     // "Full"; pending-charge and pending-discharge "Not charging" (on mains
     // power, the charge holding); unknown "Unknown".
-    static std::string_view powerSupplyStatus(State state);
+    static BatteryStatus powerSupplyStatus(State state);
 
 private:
     struct ChargePoint {

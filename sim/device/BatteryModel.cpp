@@ -11,6 +11,7 @@
 
 #include "Device.h"
 #include "FirstChange.h"
+#include "JsonFields.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ using Kind = BatteryModel::Kind;
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double secondsPerHour = 3600;
-constexpr long long largestCapacity = std::numeric_limits<std::int32_t>::max();
 
 constexpr std::array<std::pair<std::string_view, Kind>, 4> kindNames = {{
     {"hold", Kind::hold},
@@ -30,22 +30,13 @@ constexpr std::array<std::pair<std::string_view, Kind>, 4> kindNames = {{
 
 [[noreturn]] void refuse(const std::string& message) { throw BatteryModel::Error(message); }
 
-std::string knownStatuses() {
-    std::string known;
-    for (const auto& name : Device::batteryStatuses()) known += (known.empty() ? "\"" : ", \"") + name + "\"";
-    return known;
-}
-
 void checkStart(const BatteryModel::Start& start) {
     const auto& battery = start.battery;
     if (!std::isfinite(start.time) || start.time < 0) refuse("the start time must be a device time of 0 or more");
-    if (battery.current < 0 || battery.current > largestCapacity)
-        refuse("the charge must be from 0 to " + std::to_string(largestCapacity));
-    if (battery.maximum < 1 || battery.maximum > largestCapacity)
-        refuse("the maximum must be from 1 to " + std::to_string(largestCapacity));
-    const auto& statuses = Device::batteryStatuses();
-    if (std::find(statuses.begin(), statuses.end(), battery.status) == statuses.end())
-        refuse("the status must be one of " + knownStatuses());
+    if (battery.current < 0 || battery.current > Device::largestCapacity)
+        refuse("the charge must be from 0 to " + std::to_string(Device::largestCapacity));
+    if (battery.maximum < 1 || battery.maximum > Device::largestCapacity)
+        refuse("the maximum must be from 1 to " + std::to_string(Device::largestCapacity));
 }
 
 void checkRate(double percentPerHour) {
@@ -54,37 +45,32 @@ void checkRate(double percentPerHour) {
                " percent an hour");
 }
 
-// JSON fields, each checked before the model is made.
-
-void onlyFields(const json& object, const std::string& what, std::initializer_list<std::string_view> names) {
-    if (!object.is_object()) refuse(what + " is not a JSON object");
-    for (const auto& item : object.items())
-        if (std::find(names.begin(), names.end(), item.key()) == names.end())
-            refuse(what + " has an unknown field \"" + item.key() + "\"");
-    for (std::string_view name : names)
-        if (!object.contains(name)) refuse(what + " has no \"" + std::string(name) + "\"");
-}
-
-double number(const json& object, const std::string& name) {
-    const json& field = object.at(name);
-    if (!field.is_number() || !std::isfinite(field.get<double>())) refuse("\"" + name + "\" is not a finite number");
-    return field.get<double>();
-}
-
-long long wholeNumber(const json& object, const std::string& name) {
-    const json& field = object.at(name);
-    if (field.is_number_unsigned() && field.get<std::uint64_t>() <= std::uint64_t(largestCapacity))
-        return field.get<long long>();
-    if (field.is_number_integer() && !field.is_number_unsigned() && field.get<long long>() >= 0 &&
-        field.get<long long>() <= largestCapacity)
-        return field.get<long long>();
-    refuse("\"" + name + "\" takes a whole number from 0 to " + std::to_string(largestCapacity));
-}
-
-std::string text(const json& object, const std::string& name) {
-    const json& field = object.at(name);
-    if (!field.is_string() || field.get<std::string>().empty()) refuse("\"" + name + "\" is not a text");
-    return field.get<std::string>();
+BatteryModel fromFields(const json& object) {
+    const JsonFields model(object, "the model");
+    const std::string name = model.text("kind");
+    const auto known =
+        std::find_if(kindNames.begin(), kindNames.end(), [&](const auto& pair) { return pair.first == name; });
+    if (known == kindNames.end()) refuse("unknown battery model \"" + name + "\"");
+    const Kind kind = known->second;
+    switch (kind) {
+    case Kind::hold: model.exactly({"kind", "start"}); break;
+    case Kind::discharge:
+    case Kind::charge: model.exactly({"kind", "start", "rate"}); break;
+    case Kind::replay: model.exactly({"kind", "start", "recording", "from"}); break;
+    }
+    const JsonFields start(object.at("start"), "the model's start");
+    start.exactly({"time", "current", "max", "status"});
+    const BatteryModel::Start begin{start.finiteNumber("time"),
+                                    {start.capacity("current"), start.capacity("max"), start.status("status")}};
+    switch (kind) {
+    case Kind::hold: return BatteryModel::hold(begin);
+    case Kind::discharge: return BatteryModel::discharge(begin, model.finiteNumber("rate"));
+    case Kind::charge: return BatteryModel::charge(begin, model.finiteNumber("rate"));
+    case Kind::replay: break;
+    }
+    const std::string recording = model.text("recording");
+    const double from = model.finiteNumber("from");
+    return BatteryModel::replay(begin, std::make_shared<const BatteryHistory>(BatteryHistory::read(recording)), from);
 }
 
 }  // namespace
@@ -129,21 +115,20 @@ BatteryModel::Segment BatteryModel::segmentAt(double time) const {
         return {startPercent, 0, infinity, start_.battery.status};
     case Kind::discharge: {
         const double empty = start_.time + startPercent / perSecond;
-        if (time >= empty) return {0, 0, infinity, "Discharging"};
-        return {startPercent - perSecond * elapsed, -perSecond, empty, "Discharging"};
+        if (time >= empty) return {0, 0, infinity, BatteryStatus::discharging};
+        return {startPercent - perSecond * elapsed, -perSecond, empty, BatteryStatus::discharging};
     }
     case Kind::charge: {
-        if (startPercent >= 100) return {startPercent, 0, infinity, "Full"};
+        if (startPercent >= 100) return {startPercent, 0, infinity, BatteryStatus::full};
         const double full = start_.time + (100 - startPercent) / perSecond;
-        if (time >= full) return {100, 0, infinity, "Full"};
-        return {startPercent + perSecond * elapsed, perSecond, full, "Charging"};
+        if (time >= full) return {100, 0, infinity, BatteryStatus::full};
+        return {startPercent + perSecond * elapsed, perSecond, full, BatteryStatus::charging};
     }
     case Kind::replay:
         break;
     }
     const BatteryHistory::Piece piece = recording_->pieceAt(from_ + elapsed);
-    return {piece.percent, piece.slope, start_.time + (piece.end - from_),
-            std::string(BatteryHistory::powerSupplyStatus(piece.state))};
+    return {piece.percent, piece.slope, start_.time + (piece.end - from_), BatteryHistory::powerSupplyStatus(piece.state)};
 }
 
 BatteryModel::Reading BatteryModel::at(double time) const {
@@ -205,7 +190,7 @@ nlohmann::ordered_json BatteryModel::toJson() const {
                                  {{"time", start_.time},
                                   {"current", start_.battery.current},
                                   {"max", start_.battery.maximum},
-                                  {"status", start_.battery.status}}}};
+                                  {"status", batteryStatusName(start_.battery.status)}}}};
     if (kind_ == Kind::discharge || kind_ == Kind::charge) json["rate"] = rate_;
     if (kind_ == Kind::replay) {
         json["recording"] = recording_->name();
@@ -217,42 +202,11 @@ nlohmann::ordered_json BatteryModel::toJson() const {
 BatteryModel BatteryModel::fromJson(const json& object) {
     if (!object.is_object() || !object.contains("kind") || !object.at("kind").is_string())
         refuse("a battery model is a JSON object with a \"kind\"");
-    const std::string name = object.at("kind").get<std::string>();
-    const auto known =
-        std::find_if(kindNames.begin(), kindNames.end(), [&](const auto& pair) { return pair.first == name; });
-    if (known == kindNames.end()) refuse("unknown battery model \"" + name + "\"");
-    const Kind kind = known->second;
-    switch (kind) {
-    case Kind::hold:
-        onlyFields(object, "the model", {"kind", "start"});
-        break;
-    case Kind::discharge:
-    case Kind::charge:
-        onlyFields(object, "the model", {"kind", "start", "rate"});
-        break;
-    case Kind::replay:
-        onlyFields(object, "the model", {"kind", "start", "recording", "from"});
-        break;
+    try {
+        return fromFields(object);
+    } catch (const JsonFields::Error& e) {
+        refuse(e.what());
     }
-    const json& start = object.at("start");
-    onlyFields(start, "the model's start", {"time", "current", "max", "status"});
-    if (!start.at("status").is_string()) refuse("\"status\" must be one of " + knownStatuses());
-    const Start begin{
-        number(start, "time"),
-        {wholeNumber(start, "current"), wholeNumber(start, "max"), start.at("status").get<std::string>()}};
-    switch (kind) {
-    case Kind::hold:
-        return hold(begin);
-    case Kind::discharge:
-        return discharge(begin, number(object, "rate"));
-    case Kind::charge:
-        return charge(begin, number(object, "rate"));
-    case Kind::replay:
-        break;
-    }
-    const std::string recording = text(object, "recording");
-    const double from = number(object, "from");
-    return replay(begin, std::make_shared<const BatteryHistory>(BatteryHistory::read(recording)), from);
 }
 
 std::string_view BatteryModel::kindName(Kind kind) {

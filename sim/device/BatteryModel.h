@@ -6,6 +6,7 @@
 #include <string>
 
 #include "BatteryHistory.h"
+#include "BatteryStatus.h"
 
 // A battery that follows device time: it holds its charge, discharges or
 // charges at a rate, or replays a recorded history. For any device time it
@@ -34,7 +35,7 @@ public:
     // What the power_supply files say.
     struct Reading {
         long long current = 0, maximum = 0;  // charge_now, charge_full
-        std::string status;                  // one of Device::batteryStatuses()
+        BatteryStatus status = BatteryStatus::unknown;
         bool operator==(const Reading&) const = default;
     };
 
@@ -42,7 +43,7 @@ public:
     // A replay takes only the maximum from it.
     struct Start {
         double time = 0;  // device seconds
-        Reading battery;  // current 0 to 2^31 - 1, maximum 1 to 2^31 - 1, as a battery reports them
+        Reading battery;  // current 0 to Device::largestCapacity, maximum 1 to it
     };
 
     // A stretch of device time in which the charge moves linearly and the
@@ -52,7 +53,7 @@ public:
         double percent = 0;
         double slope = 0;
         double end = 0;
-        std::string status;
+        BatteryStatus status = BatteryStatus::unknown;
     };
 
     // Percent of the maximum an hour; a real battery charges a few dozen.
@@ -100,7 +101,7 @@ public:
     // file's path as given) and "from" in place of "rate".
     nlohmann::ordered_json toJson() const;
     // Error for anything else: another type, a missing or unknown field, a value
-    // out of range. A replay reads its recording again: BatteryHistory::Error
+    // out of range (the fields are checked as JsonFields checks them). A replay reads its recording again: BatteryHistory::Error
     // when it cannot be read.
     static BatteryModel fromJson(const nlohmann::json& json);
 

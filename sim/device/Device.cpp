@@ -199,32 +199,28 @@ fs::path Device::powerSupplyFolder() const { return root_ / powerSupply; }
 // points to, wherever it lies on the way.
 void Device::removePowerSupplyFolder() { removeWithoutFollowingLinks(root_, powerSupply); }
 
-void Device::setBattery(long long current, long long maximum, const std::optional<std::string>& status) {
+void Device::setBattery(long long current, long long maximum, std::optional<BatteryStatus> status) {
     if (current < 0 || maximum < 0) throw DeviceError("battery capacities cannot be negative");
-    const auto& statuses = batteryStatuses();
-    if (status && std::find(statuses.begin(), statuses.end(), *status) == statuses.end())
-        throw DeviceError("\"" + *status + "\" is no charging state");
     removePowerSupplyFolder();
     const fs::path battery = realFolder(root_, fs::path(powerSupply) / "BAT0");
     writeText(battery / "type", "Battery");
     writeText(battery / "present", "1");
-    writeText(battery / "status", status ? *status : current >= maximum ? "Full" : "Discharging");
+    const BatteryStatus written = status.value_or(current >= maximum ? BatteryStatus::full : BatteryStatus::discharging);
+    writeText(battery / "status", std::string(batteryStatusName(written)));
     writeText(battery / "charge_now", std::to_string(current));
     writeText(battery / "charge_full", std::to_string(maximum));
 }
 
-void Device::updateBattery(long long current, long long maximum, const std::string& status) {
+void Device::updateBattery(long long current, long long maximum, BatteryStatus status) {
     if (battery().source != Battery::Source::simulated) {
         setBattery(current, maximum, status);
         return;
     }
-    const auto& statuses = batteryStatuses();
     if (current < 0 || maximum < 0) throw DeviceError("battery capacities cannot be negative");
-    if (std::find(statuses.begin(), statuses.end(), status) == statuses.end())
-        throw DeviceError("\"" + status + "\" is no charging state");
     const fs::path battery = powerSupplyFolder() / "BAT0";
-    const std::pair<const char*, std::string> files[] = {
-        {"status", status}, {"charge_full", std::to_string(maximum)}, {"charge_now", std::to_string(current)}};
+    const std::pair<const char*, std::string> files[] = {{"status", std::string(batteryStatusName(status))},
+                                                         {"charge_full", std::to_string(maximum)},
+                                                         {"charge_now", std::to_string(current)}};
     for (const auto& [name, text] : files)
         if (readText(battery / name) != text) replaceText(battery / name, text);
 }
@@ -255,7 +251,7 @@ Device::Battery Device::battery() const {
     battery.source = Battery::Source::simulated;
     battery.current = first.current.value_or(0);
     battery.maximum = first.maximum.value_or(0);
-    battery.status = first.status.value_or("");
+    battery.status = batteryStatusNamed(first.status.value_or("")).value_or(BatteryStatus::unknown);
     return battery;
 }
 

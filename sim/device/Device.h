@@ -2,9 +2,15 @@
 // Room sim/device: the device folder and what describes the device without
 // running it: the folder and its battery (this file), the phone models, the
 // settings bundles installed on it, where the simulator's own files lie
-// (InstallLayout), the device's processes and its own killall. It uses the
-// platform's stand-ins and the JSON library; no other room of the simulator.
-// Its failures are DeviceError.
+// (InstallLayout), the device's processes and its own killall. And the
+// battery's words and its life over time: its charging states
+// (BatteryStatus), a change of it as asked for (BatteryChange), the model it
+// follows (BatteryModel, kept in the folder by BatteryModelFile), recorded
+// UPower histories (BatteryHistory) and the recordings a replay may name
+// (RecordingCatalogue, with the examples in recordings/); with the one checker
+// of JSON fields that the model's file and the live device's requests share
+// (JsonFields). It uses the platform's stand-ins and the JSON library; no
+// other room of the simulator. Its failures are DeviceError.
 
 #include <array>
 #include <filesystem>
@@ -12,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BatteryStatus.h"
 #include "DeviceError.h"
 
 // A simulated device: a folder that mirrors the phone's file system (the device
@@ -34,19 +41,19 @@ public:
     // Where the page's screen recordings go.
     static constexpr const char* screenRecordingsFolder = "screen-recordings";
 
+    // The largest charge or maximum a battery can hold: power-supply
+    // attributes are the kernel's ints, and larger values cannot be read back.
+    static constexpr long long largestCapacity = 2147483647;
+
     // The battery as `battery` set it, read back from the device.
     struct Battery {
         enum class Source { simulated, none, host };
         Source source = Source::none;
-        long long current = 0, maximum = 0;  // a simulated battery's charge
-        std::string status;                  // its charging state, as the kernel words it
+        long long current = 0, maximum = 0;             // a simulated battery's charge
+        BatteryStatus status = BatteryStatus::unknown;  // its charging state; Unknown for a word the kernel has not
+
+        bool operator==(const Battery&) const = default;
     };
-    // The charging states a battery can report: "Charging", "Discharging",
-    // "Not charging", "Full", "Unknown".
-    static const std::vector<std::string>& batteryStatuses() {
-        static const std::vector<std::string> statuses = {"Charging", "Discharging", "Not charging", "Full", "Unknown"};
-        return statuses;
-    }
 
     // $XDG_DATA_HOME/quorvel-sim/device, or ~/.local/share/quorvel-sim/device.
     static std::filesystem::path defaultFolder();
@@ -74,14 +81,14 @@ public:
     // is removed itself; what it points to is never touched.
 
     // One battery, BAT0, holding `current` of `maximum` (charge_now, charge_full),
-    // in the given charging state (one of batteryStatuses()); without one, "Full"
-    // when the charge is at or above the maximum and "Discharging" below it.
-    void setBattery(long long current, long long maximum, const std::optional<std::string>& status = std::nullopt);
+    // in the given charging state; without one, "Full" when the charge is at
+    // or above the maximum and "Discharging" below it.
+    void setBattery(long long current, long long maximum, std::optional<BatteryStatus> status = std::nullopt);
     // The same battery's new charge, maximum and charging state, as the kernel
     // changes them while the battery runs: each file that changes is written
     // anew and renamed over the old one, so a reader never finds one missing
     // or half written. A device without a simulated battery gets one (setBattery).
-    void updateBattery(long long current, long long maximum, const std::string& status);
+    void updateBattery(long long current, long long maximum, BatteryStatus status);
     // No power sources at all.
     void removePowerSources();
     // The machine's own /sys/class/power_supply, linked into the device.

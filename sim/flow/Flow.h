@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "BatteryRequest.h"
+#include "BatteryChange.h"
 #include "Orientation.h"
 #include "SettingsStep.h"
 
@@ -64,7 +64,7 @@ struct Settings {
 struct Respring {};
 // The battery, changed as POST /api/battery changes it.
 struct Battery {
-    BatteryRequest request;
+    BatteryChange change;
 };
 // {advance: SECONDS} or {rate: manual | real | Nx}
 struct Clock {
@@ -148,7 +148,7 @@ struct FlowDeviceSetup {
     std::vector<std::pair<std::string, nlohmann::json>> defaults;
     // The battery it starts with, as the flow's battery step takes it; a
     // battery that follows the clock starts at device time 0.
-    std::optional<BatteryRequest> battery;
+    std::optional<BatteryChange> battery;
     double clockRate = 0;  // device seconds a real second; 0 manual
     // The device's time of day at start: the Unix time shown, and the offset
     // of its local time from UTC. Fixed, so that pictures never depend on when

@@ -3,13 +3,13 @@
 #include <signal.h>
 #include <stdlib.h>
 
-#include "BatteryModelChange.h"
 #include "BatteryModelFile.h"
 #include "Device.h"
 #include "DeviceModel.h"
 #include "DeviceProcesses.h"
 #include "InstallLayout.h"
 #include "LiveDevice.h"
+#include "RecordingCatalogue.h"
 #include "QuorvelSettingsFile.h"
 #include "ScreenRecorder.h"
 #include "WallClock.h"
@@ -48,26 +48,26 @@ void writeSettingsFile(const fs::path& folder, const std::vector<std::pair<std::
 // Sets the battery a flow starts with in the device's folder, before the
 // device runs, as `quorvel-sim battery` does: a fixed battery, or a model from
 // device time 0, which the device takes up when it starts. The model, if any.
-std::optional<BatteryModel> setStartingBattery(Device& device, const BatteryRequest& request) {
-    if (const auto* change = std::get_if<BatteryChange>(&request.change)) {
+std::optional<BatteryModel> setStartingBattery(Device& device, const BatteryChange& asked) {
+    if (asked.kind != BatteryChange::Kind::model) {
         BatteryModelFile::remove(device);
-        switch (change->kind) {
-        case BatteryChange::Kind::charge: device.setBattery(change->current, change->maximum, change->status); break;
+        switch (asked.kind) {
+        case BatteryChange::Kind::charge: device.setBattery(asked.current, asked.maximum, asked.status); break;
         case BatteryChange::Kind::none: device.removePowerSources(); break;
         case BatteryChange::Kind::host: device.useHostPowerSupply(); break;
         case BatteryChange::Kind::status: {
             const Device::Battery now = device.battery();
             if (now.source != Device::Battery::Source::simulated)
                 throw std::runtime_error("only a simulated battery takes a charging state; set its charge first");
-            device.setBattery(now.current, now.maximum, change->status);
+            device.setBattery(now.current, now.maximum, asked.status);
             break;
         }
+        case BatteryChange::Kind::model: break;
         }
         return std::nullopt;
     }
-    const auto& run = std::get<BatteryRequest::Run>(request.change);
-    BatteryModelChange change{.kind = run.kind, .rate = run.rate, .from = run.from};
-    if (run.kind == BatteryModel::Kind::replay) change.recording = LiveDevice::recordingNamed(run.recording);
+    BatteryChange change = asked;
+    if (change.model == BatteryModel::Kind::replay) change.recording = FlowDevice::offeredRecording(change.recording);
     BatteryModel model = change.startingAt(0, device.battery());
     const BatteryModel::Reading now = model.at(0);
     device.updateBattery(now.current, now.maximum, now.status);
@@ -123,7 +123,7 @@ std::unique_ptr<LiveDevice> FlowDevice::start(const fs::path& folder, const Flow
 
 FlowDevice::FlowDevice(std::unique_ptr<LiveDevice> owned, LiveDevice& live, fs::path folder, bool removeFolder)
     : owned_(std::move(owned)), live_(live), folder_(std::move(folder)), removeFolder_(removeFolder) {
-    listener_ = live_.events().addListener([this](const DeviceEvents::Event& event) {
+    listener_ = live_.events().addListener([this](const DeviceEvent& event) {
         {
             std::lock_guard lock(mutex_);
             lastEvent_ = event.sequence;
@@ -157,12 +157,12 @@ std::string FlowDevice::foreground() const { return live_.foreground(); }
 nlohmann::json FlowDevice::views(const std::string& process) const { return live_.views(process); }
 
 unsigned FlowDevice::starts(const std::string& program) const {
-    for (const auto& process : live_.state()["processes"])
-        if (process["name"] == program) return process["starts"].get<unsigned>();
+    for (const auto& process : live_.state().processes)
+        if (process.name == program) return process.starts;
     return 0;
 }
 
-nlohmann::json FlowDevice::bars() const { return live_.bars(); }
+std::vector<BarReport> FlowDevice::bars() const { return live_.bars(); }
 
 nlohmann::json FlowDevice::settings() const { return live_.settings(); }
 
@@ -180,7 +180,7 @@ void FlowDevice::endHomeScreen() {
     for (pid_t pid : DeviceProcesses::named(folder_, Device::homeScreen)) kill(pid, SIGKILL);
 }
 
-void FlowDevice::changeBattery(const BatteryRequest& request) { request.applyTo(live_); }
+void FlowDevice::changeBattery(const BatteryChange& change) { live_.changeBattery(change); }
 
 void FlowDevice::advanceClock(double seconds) { live_.advanceClock(seconds); }
 
@@ -227,4 +227,10 @@ std::uint64_t FlowDevice::waitForEvent(std::uint64_t sequence, std::chrono::mill
     std::unique_lock lock(mutex_);
     eventCame_.wait_for(lock, longest, [&] { return lastEvent_ > sequence; });
     return lastEvent_;
+}
+
+fs::path FlowDevice::offeredRecording(const std::string& name) {
+    const RecordingCatalogue catalogue(InstallLayout::recordingsFolder());
+    if (const fs::path* file = catalogue.fileNamed(name)) return *file;
+    throw std::runtime_error("no recording named \"" + name + "\" is offered");
 }

@@ -15,7 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "BatteryRequest.h"
+#include "BarRegistry.h"
+#include "BatteryChange.h"
 #include "Flow.h"
 #include "SettingsStep.h"
 #include "TouchPhase.h"
@@ -66,7 +67,7 @@ public:
     // How often each program was started so far, by name.
     unsigned starts(const std::string& program) const;
     // The level bar in each running process, as its host reported it last.
-    nlohmann::json bars() const;
+    std::vector<BarReport> bars() const;
     // The settings file as JSON; null when there is none.
     nlohmann::json settings() const;
 
@@ -80,8 +81,12 @@ public:
     // Ends the home screen as a respring's "killall -9 SpringBoard" does; the
     // device starts it again.
     void endHomeScreen();
+    // The file of a recording the live device offers for a replay, by name
+    // (RecordingCatalogue); runtime_error for a name not offered.
+    static std::filesystem::path offeredRecording(const std::string& name);
+
     // Changes the battery as POST /api/battery does.
-    void changeBattery(const BatteryRequest& request);
+    void changeBattery(const BatteryChange& change);
     void advanceClock(double seconds);
     void setClockRate(double rate);
     // Writes settings into the settings file (making it), or deletes one, as

@@ -21,6 +21,7 @@
 
 #include "DeviceClock.h"
 #include "DeviceModel.h"
+#include "FlowDevice.h"
 #include "LiveDevice.h"
 #include "QuorvelSettingsFile.h"
 
@@ -374,7 +375,7 @@ private:
     // The battery as POST /api/battery takes it: a mapping of plain values,
     // read as JSON and checked as the device checks a request. A replay's
     // recording must be one the device offers.
-    BatteryRequest battery(const YAML::Node& node) {
+    BatteryChange battery(const YAML::Node& node) {
         const std::string usage = "battery takes {current, max, status}, {discharge: N}, {charge: M}, {hold: true}, "
                                   "{replay: NAME, from: T} or {none: true}";
         nlohmann::json body = nlohmann::json::object();
@@ -384,12 +385,11 @@ private:
             body[key.Scalar()] = plainValue(value.Scalar(), value.Tag() == "!");
         }
         try {
-            BatteryRequest request = BatteryRequest::read(body);
-            if (const auto* run = std::get_if<BatteryRequest::Run>(&request.change);
-                run && run->kind == BatteryModel::Kind::replay)
-                LiveDevice::recordingNamed(run->recording);
-            return request;
-        } catch (const std::exception& e) {  // the request's Error, or no such recording
+            BatteryChange change = BatteryChange::fromJson(body, "the battery");
+            if (change.kind == BatteryChange::Kind::model && change.model == BatteryModel::Kind::replay)
+                FlowDevice::offeredRecording(change.recording);
+            return change;
+        } catch (const std::exception& e) {  // the fields' Error, or no such recording
             fail(node, "battery: " + std::string(e.what()) + "; " + usage);
         }
     }

@@ -73,7 +73,7 @@ FlowResult FlowRunner::run(const Flow& flow) {
         settle(settleSeconds);
         retry([&]() -> std::optional<std::string> {
             for (const auto& bar : device_.bars())
-                if (bar.value("process", "") == Device::homeScreen) return std::nullopt;
+                if (bar.process == Device::homeScreen) return std::nullopt;
             return "the home screen has not reported its status bar yet";
         }, settleSeconds);
         result_.passed = runSteps(flow.steps, 0);
@@ -169,7 +169,7 @@ std::string FlowRunner::perform(const FlowStep& step, FlowStepResult& result) {
     } else if (std::holds_alternative<Respring>(step.command)) {
         respring(step);
     } else if (const auto* battery = std::get_if<Battery>(&step.command)) {
-        device_.changeBattery(battery->request);
+        device_.changeBattery(battery->change);
         settle(settleSeconds);
     } else if (const auto* clock = std::get_if<FlowCommands::Clock>(&step.command)) {
         if (clock->advance) device_.advanceClock(*clock->advance);
@@ -310,7 +310,7 @@ void FlowRunner::respring(const FlowStep& step) {
         if (device_.starts(Device::homeScreen) > before && device_.foreground() == Device::homeScreen &&
             device_.picture().process == Device::homeScreen)
             for (const auto& bar : device_.bars())
-                if (bar.value("process", "") == Device::homeScreen) return std::nullopt;
+                if (bar.process == Device::homeScreen) return std::nullopt;
         return "the home screen did not start again";
     }, std::max(step.timeout, settleSeconds));
 }
@@ -331,12 +331,12 @@ std::optional<std::string> FlowRunner::checkSettings(const AssertSetting& check)
 }
 
 std::optional<std::string> FlowRunner::checkBar(const AssertBar& check) const {
-    const nlohmann::json bars = device_.bars();
-    const nlohmann::json* report = nullptr;
+    const std::vector<BarReport> bars = device_.bars();
+    const BarReport* report = nullptr;
     for (const auto& bar : bars)
-        if (bar.value("process", "") == check.process) report = &bar;
+        if (bar.process == check.process) report = &bar;
     if (!report) return check.process + " does not run, or has not reported its status bar";
-    const bool shown = !report->contains("bar");
+    const bool shown = report->shown;
     std::string wrong;
     auto add = [&](const std::string& what) { wrong += (wrong.empty() ? "" : "; ") + what; };
     if (check.shown && *check.shown != shown)
@@ -347,25 +347,24 @@ std::optional<std::string> FlowRunner::checkBar(const AssertBar& check) const {
         return wrong;
     }
     if (check.reading) {
-        const double reading = (*report)["reading"].get<double>();
+        const double reading = report->reading;
         if (!(std::abs(reading - *check.reading) <= check.tolerance))
             add("reading: expected " + number(*check.reading) + " ± " + number(check.tolerance) + ", seen " +
                 number(reading));
     }
     if (check.drawn) {
-        const auto drawn = (*report)["drawCount"].get<unsigned long long>();
+        const auto drawn = static_cast<unsigned long long>(report->drawCount);
         if (drawn != *check.drawn)
             add("drawn: expected " + std::to_string(*check.drawn) + " times, seen " + std::to_string(drawn));
     }
     if (check.frame) {
-        const auto& frame = (*report)["frame"];
+        const double frame[] = {report->x, report->y, report->width, report->height};
         bool same = true;
-        for (int i = 0; i < 4; ++i) same = same && std::abs(frame[i].get<double>() - (*check.frame)[i]) <= 0.001;
+        for (int i = 0; i < 4; ++i) same = same && std::abs(frame[i] - (*check.frame)[i]) <= 0.001;
         if (!same)
             add("frame: expected [" + number((*check.frame)[0]) + ", " + number((*check.frame)[1]) + ", " +
                 number((*check.frame)[2]) + ", " + number((*check.frame)[3]) + "], seen [" +
-                number(frame[0].get<double>()) + ", " + number(frame[1].get<double>()) + ", " +
-                number(frame[2].get<double>()) + ", " + number(frame[3].get<double>()) + "]");
+                number(frame[0]) + ", " + number(frame[1]) + ", " + number(frame[2]) + ", " + number(frame[3]) + "]");
     }
     if (wrong.empty()) return std::nullopt;
     return wrong;

@@ -1,5 +1,6 @@
 #include "LiveFlowRun.h"
 
+#include "DeviceEvent.h"
 #include "FlowDevice.h"
 #include "LiveDevice.h"
 
@@ -16,13 +17,13 @@ const char* outcomeName(FlowStepResult::Outcome outcome) {
     return "failed";
 }
 
-nlohmann::json stepJson(const FlowStepResult& step) {
-    return {{"label", step.label},
-            {"outcome", outcomeName(step.outcome)},
-            {"seconds", step.seconds},
-            {"detail", step.detail},
-            {"line", step.place ? step.place->line : 0},
-            {"depth", step.depth}};
+FlowEvent::Step stepOf(const FlowStepResult& step) {
+    return {.label = step.label,
+            .outcome = outcomeName(step.outcome),
+            .seconds = step.seconds,
+            .detail = step.detail,
+            .line = step.place ? int(step.place->line) : 0,
+            .depth = int(step.depth)};
 }
 
 }  // namespace
@@ -51,25 +52,23 @@ void LiveFlowRun::stop() {
 
 void LiveFlowRun::run(const Flow& flow) {
     const std::string name = flow.name;
-    auto tell = [&](nlohmann::json data) {
-        data["flow"] = name;
-        device_.events().post("flow", std::move(data));
+    device_.events().post(FlowEvent{.flow = name, .phase = FlowEvent::Phase::started, .steps = flow.steps.size()});
+    auto tellStep = [&](const FlowStepResult& step) {
+        device_.events().post(FlowEvent{.flow = name, .phase = FlowEvent::Phase::step, .step = stepOf(step)});
     };
-    tell({{"event", "started"}, {"steps", flow.steps.size()}});
     FlowResult result;
     try {
         auto device = FlowDevice::running(device_, device_.folder());
         FlowRunner::Options options{artifacts_ / flow.file.stem(), artifacts_ / flow.file.stem(), false, &cancelled_};
-        result = FlowRunner(*device, options, [&](const FlowStepResult& step) {
-                     tell({{"event", "step"}, {"step", stepJson(step)}});
-                 }).run(flow);
+        result = FlowRunner(*device, options, tellStep).run(flow);
     } catch (const std::exception& e) {
         FlowStepResult failed;
         failed.outcome = FlowStepResult::Outcome::failed;
         failed.label = "the flow starts";
         failed.detail = e.what();
-        tell({{"event", "step"}, {"step", stepJson(failed)}});
+        tellStep(failed);
         result.passed = false;
     }
-    tell({{"event", "ended"}, {"passed", result.passed}, {"seconds", result.seconds}});
+    device_.events().post(
+        FlowEvent{.flow = name, .phase = FlowEvent::Phase::ended, .passed = result.passed, .seconds = result.seconds});
 }

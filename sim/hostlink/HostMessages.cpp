@@ -25,6 +25,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Configure, width, height, scale, manualClock,
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Touch, id, phase, x, y)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Clock, id, offset)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ClockRate, id, start, offset, rate)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Date, id, dateEpoch, utcOffset)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Sleep, id, offset)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(PowerSourcesChanged, id)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Views, id)
@@ -33,7 +34,8 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(PlayStep, id, word, arguments)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Frame, sequence, rects)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Reply, id, result, error)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Open, application)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Bar, shown, reading, drawCount, x, y, width, height)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Sample, time, reading)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Bar, shown, reading, drawCount, x, y, width, height, time)
 
 namespace {
 
@@ -61,6 +63,7 @@ std::optional<ToHost> decodeToHost(const nlohmann::json& message) {
         if (type == Touch::type) return message.get<Touch>();
         if (type == Clock::type) return message.get<Clock>();
         if (type == ClockRate::type) return message.get<ClockRate>();
+        if (type == Date::type) return message.get<Date>();
         if (type == Sleep::type) return message.get<Sleep>();
         if (type == PowerSourcesChanged::type) return message.get<PowerSourcesChanged>();
         if (type == Views::type) return message.get<Views>();
@@ -77,6 +80,7 @@ std::optional<ToServer> decodeToServer(const nlohmann::json& message) {
         if (type == Frame::type) return message.get<Frame>();
         if (type == Reply::type) return message.get<Reply>();
         if (type == Open::type) return message.get<Open>();
+        if (type == Sample::type) return message.get<Sample>();
         if (type == Bar::type) return message.get<Bar>();
     } catch (const nlohmann::json::exception&) {
     }

@@ -9,9 +9,9 @@
 // the Settings app), declared once for both sides. They travel on the host's
 // MessageChannel, one JSON object a line, each with a "type" naming it:
 //
-//   server to host   configure (first, once), touch, clock, clockRate, sleep, powerSourcesChanged, views, rotate,
-//                    playStep
-//   host to server   frame, reply, open, bar
+//   server to host   configure (first, once), touch, clock, clockRate, date, sleep, powerSourcesChanged, views,
+//                    rotate, playStep
+//   host to server   frame, reply, open, sample, bar
 //
 // Every server message after configure is a request with an "id"; the host
 // handles it, publishes the frame it changed (a frame message), and then sends
@@ -73,6 +73,16 @@ struct ClockRate {
     std::int64_t start = 0;
     double offset = 0;
     double rate = 1;
+};
+
+// The device's time of day was set: its date is now `dateEpoch` (the Unix
+// time at device time 0) plus the clock, its local time `utcOffset` seconds
+// east of UTC. The host's status bars show the new time at once.
+struct Date {
+    static constexpr const char* type = "date";
+    std::uint64_t id = 0;
+    double dateEpoch = 0;
+    int utcOffset = 0;
 };
 
 // The device slept: its clock's offset is now `offset` seconds, and no timer
@@ -143,22 +153,35 @@ struct Open {
     std::string application;
 };
 
+// The level bar's sampling timer ran at device time `time`, as the host's
+// clock read it then, and left the bar's last reading at `reading` (the new
+// reading when it took it, the one before when it dropped it). Sent at the end
+// of the run-loop turn it ran in, one for each run, in order, before the
+// turn's bar message.
+struct Sample {
+    static constexpr const char* type = "sample";
+    double time = 0;
+    double reading = 0;
+};
+
 // The level bar in the window changed: its last reading, how often it was
-// drawn, and its frame in screen points. Sent after a run-loop turn that
-// changed any of them (and once at start); `shown` is false while the window
-// has no bar.
+// drawn, and its frame in screen points, at device time `time` (the end of
+// the run-loop turn that changed it, on the host's clock). Sent after a turn
+// that changed any of them (and once at start); `shown` is false while the
+// window has no bar.
 struct Bar {
     static constexpr const char* type = "bar";
     bool shown = false;
     double reading = 0;
     std::uint64_t drawCount = 0;
     double x = 0, y = 0, width = 0, height = 0;
+    double time = 0;
 
     bool operator==(const Bar&) const = default;
 };
 
-using ToHost = std::variant<Configure, Touch, Clock, ClockRate, Sleep, PowerSourcesChanged, Views, Rotate, PlayStep>;
-using ToServer = std::variant<Frame, Reply, Open, Bar>;
+using ToHost = std::variant<Configure, Touch, Clock, ClockRate, Date, Sleep, PowerSourcesChanged, Views, Rotate, PlayStep>;
+using ToServer = std::variant<Frame, Reply, Open, Sample, Bar>;
 
 nlohmann::json encode(const ToHost& message);
 nlohmann::json encode(const ToServer& message);

@@ -48,3 +48,13 @@ double DeviceClock::realSecondsUntil(double time) const {
     if (rate_ == manualRate) return std::numeric_limits<double>::infinity();
     return std::max(0.0, (time - nowLocked()) / rate_);
 }
+
+WallClock DeviceClock::wallClock() const {
+    std::lock_guard lock(mutex_);
+    return wallClock_;
+}
+
+void DeviceClock::setWallClock(const WallClock& clock) {
+    std::lock_guard lock(mutex_);
+    wallClock_ = clock;
+}

@@ -2,11 +2,15 @@
 #include <chrono>
 #include <mutex>
 
+#include "WallClock.h"
+
 // The live device's clock: seconds since the device started. A running clock
 // moves `rate` device seconds each real second (1: real time, 60: an hour a
 // minute); a manual one (rate 0) stands still until moved. Either can be moved
 // forward, and its rate changed while it runs. Host processes keep the same
-// clock from its start, its offset and its rate.
+// clock from its start, its offset and its rate. Beside it, the device's time
+// of day (a WallClock: the date at device time 0 and the offset from UTC),
+// which can be set anew.
 class DeviceClock {
 public:
     static constexpr double manualRate = 0;
@@ -30,6 +34,9 @@ public:
     // infinity on a manual clock.
     double realSecondsUntil(double time) const;
 
+    WallClock wallClock() const;
+    void setWallClock(const WallClock& clock);
+
 private:
     double nowLocked() const;
 
@@ -37,4 +44,5 @@ private:
     double rate_;
     std::chrono::steady_clock::time_point start_;
     double offset_ = 0;
+    WallClock wallClock_;
 };

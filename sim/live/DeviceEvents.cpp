@@ -2,19 +2,21 @@
 
 #include <algorithm>
 
-DeviceEvents::Event DeviceEvents::postLocked(std::string type, nlohmann::json data) {
-    Event event{++sequence_, std::move(type), std::move(data)};
-    events_.push_back(event);
-    if (events_.size() > keptEvents) events_.pop_front();
+DeviceEvent DeviceEvents::postLocked(EventData data) {
+    DeviceEvent event{++sequence_, std::move(data)};
+    // A picture is news only as it comes; kept, pictures would push out what
+    // a watcher that comes back needs of the device's state.
+    if (event.kind() != EventKind::screen) {
+        events_.push_back(event);
+        if (events_.size() > keptEvents) events_.pop_front();
+    }
     for (const auto& [id, listener] : listeners_) listener(event);
     return event;
 }
 
-void DeviceEvents::post(std::string type, nlohmann::json data) {
-    {
-        std::lock_guard lock(mutex_);
-        postLocked(std::move(type), std::move(data));
-    }
+void DeviceEvents::post(EventData data) {
+    std::lock_guard lock(mutex_);
+    postLocked(std::move(data));
 }
 
 void DeviceEvents::echoLogTo(std::FILE* file) {
@@ -30,22 +32,22 @@ void DeviceEvents::log(const std::string& process, pid_t pid, std::string text) 
             std::fprintf(echo_, "%s\n", text.c_str());
             std::fflush(echo_);
         }
-        logLines_.push_back(postLocked("log", {{"process", process}, {"pid", pid}, {"text", std::move(text)}}));
+        logLines_.push_back(postLocked(LogEvent{process, pid, std::move(text)}));
         if (logLines_.size() > keptLogLines) logLines_.pop_front();
     }
 }
 
 namespace {
 
-std::vector<DeviceEvents::Event> newerThan(const std::deque<DeviceEvents::Event>& events, std::uint64_t sequence) {
+std::vector<DeviceEvent> newerThan(const std::deque<DeviceEvent>& events, std::uint64_t sequence) {
     auto first = std::upper_bound(events.begin(), events.end(), sequence,
-                                  [](std::uint64_t s, const DeviceEvents::Event& event) { return s < event.sequence; });
+                                  [](std::uint64_t s, const DeviceEvent& event) { return s < event.sequence; });
     return {first, events.end()};
 }
 
 }  // namespace
 
-std::vector<DeviceEvents::Event> DeviceEvents::after(std::uint64_t sequence) const {
+std::vector<DeviceEvent> DeviceEvents::after(std::uint64_t sequence) const {
     std::lock_guard lock(mutex_);
     return newerThan(events_, sequence);
 }
@@ -61,7 +63,7 @@ void DeviceEvents::removeListener(std::uint64_t id) {
     listeners_.erase(id);
 }
 
-std::vector<DeviceEvents::Event> DeviceEvents::logLines(std::uint64_t sequence) const {
+std::vector<DeviceEvent> DeviceEvents::logLines(std::uint64_t sequence) const {
     std::lock_guard lock(mutex_);
     return newerThan(logLines_, sequence);
 }

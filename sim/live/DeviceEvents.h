@@ -1,8 +1,6 @@
 #pragma once
 #include <sys/types.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <cstdint>
 #include <deque>
@@ -12,22 +10,17 @@
 #include <string>
 #include <vector>
 
-// What happens on the live device, in order, for whoever watches it: the
-// screen changing, processes starting and ending, the application in front
-// changing, and the processes' log lines. Every event has a sequence number;
-// a listener is handed each as it is posted, and a watcher that comes later
-// asks for the kept events after the last one it saw. Only the latest events
-// and log lines are kept.
+#include "DeviceEvent.h"
+
+// What happens on the live device, in order, for whoever watches it
+// (DeviceEvent: the kinds and what each carries). Every event has a sequence
+// number; a listener is handed each as it is posted, and a watcher that comes
+// later asks for the kept events after the last one it saw. Only the latest
+// events and log lines are kept, and no screen events: a watcher that comes
+// back asks for the screen as it is now, and however many pictures went by
+// meanwhile, the device's other events are still there for it.
 class DeviceEvents {
 public:
-    struct Event {
-        std::uint64_t sequence = 0;
-        // "screen", "process", "foreground", "clock", "battery", "batteryModel", "bar", "day",
-        // "settings", "orientation", "lock", "recording", "log"
-        std::string type;
-        nlohmann::json data;
-    };
-
     static constexpr std::size_t keptEvents = 1000;
     static constexpr std::size_t keptLogLines = 1000;
     // A longer line is cut here.
@@ -36,33 +29,32 @@ public:
     // Log lines are also written there, one a line, as they come (null: nowhere).
     void echoLogTo(std::FILE* file);
 
-    void post(std::string type, nlohmann::json data);
+    void post(EventData data);
     // A line that a process wrote (or the supervisor wrote about it): kept for
-    // logLines() and posted as a "log" event {process, pid, text}.
+    // logLines() and posted as a LogEvent.
     void log(const std::string& process, pid_t pid, std::string text);
 
-    // The kept events after `sequence`.
-    std::vector<Event> after(std::uint64_t sequence) const;
-    // The kept log lines after `sequence`, as "log" events.
-    std::vector<Event> logLines(std::uint64_t sequence) const;
+    // The kept events after `sequence`: every kind but screen.
+    std::vector<DeviceEvent> after(std::uint64_t sequence) const;
+    // The kept log lines after `sequence`, as LogEvents.
+    std::vector<DeviceEvent> logLines(std::uint64_t sequence) const;
     std::uint64_t lastSequence() const;
 
     // Called with every event as it is posted, in order, with the events' lock
     // held: a listener hands the event on (to an event loop) and returns at
     // once; it must not block or call back into DeviceEvents. Gives an id for
     // removeListener().
-    using Listener = std::function<void(const Event&)>;
+    using Listener = std::function<void(const DeviceEvent&)>;
     std::uint64_t addListener(Listener listener);
     // Once this returns, that listener is called no more.
     void removeListener(std::uint64_t id);
 
-
 private:
-    Event postLocked(std::string type, nlohmann::json data);
+    DeviceEvent postLocked(EventData data);
 
     mutable std::mutex mutex_;
-    std::deque<Event> events_;
-    std::deque<Event> logLines_;
+    std::deque<DeviceEvent> events_;
+    std::deque<DeviceEvent> logLines_;
     std::uint64_t sequence_ = 0;
     std::FILE* echo_ = nullptr;
     std::map<std::uint64_t, Listener> listeners_;

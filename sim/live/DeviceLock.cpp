@@ -5,7 +5,7 @@
 
 #include "LiveFailure.h"
 
-DeviceLock::DeviceLock(DeviceClock& clock, ScreenServer& screen, BatteryRunner& battery, DayRecorder& day,
+DeviceLock::DeviceLock(DeviceClock& clock, ScreenServer& screen, BatteryController& battery, DayRecorder& day,
                        DeviceEvents& events)
     : clock_(clock), screen_(screen), battery_(battery), day_(day), events_(events) {}
 
@@ -28,9 +28,9 @@ DeviceLock::Span DeviceLock::lock(double seconds) {
     }
     screen_.wake();
     const double now = clock_.now();
-    events_.post("lock", {{"from", span.from}, {"until", span.until}});
-    events_.post("clock", {{"clock", now}});
-    events_.post("day", {{"clock", now}});
+    events_.post(LockEvent{span.from, span.until});
+    events_.post(ClockEvent{now});
+    events_.post(DayEvent{now});
     if (!failures.empty()) throw LiveFailure(LiveFailure::Kind::hostNotAnswering, "the device woke, but " + failures);
     return span;
 }

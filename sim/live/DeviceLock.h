@@ -1,7 +1,7 @@
 #pragma once
 #include <mutex>
 
-#include "BatteryRunner.h"
+#include "BatteryController.h"
 #include "DayRecorder.h"
 #include "DeviceClock.h"
 #include "DeviceEvents.h"
@@ -25,13 +25,13 @@ public:
         double from = 0, until = 0;
     };
 
-    DeviceLock(DeviceClock& clock, ScreenServer& screen, BatteryRunner& battery, DayRecorder& day,
+    DeviceLock(DeviceClock& clock, ScreenServer& screen, BatteryController& battery, DayRecorder& day,
                DeviceEvents& events);
 
     // Locks the device for `seconds` of device time and wakes it; returns once
-    // every host has woken. Posts a "screen" event as the screen goes dark and
-    // another as it shows again, then a "lock" event {from, until}, a "clock"
-    // event {clock} and a "day" event. LiveFailure clockMoveOutOfRange for a
+    // every host has woken. Posts a screen event as the screen goes dark and
+    // another as it shows again, then a lock event, a clock event and a day
+    // event. LiveFailure clockMoveOutOfRange for a
     // span not above 0 or beyond `longest`; hostNotAnswering when a host did
     // not wake in time (the device woke all the same).
     Span lock(double seconds);
@@ -39,7 +39,7 @@ public:
 private:
     DeviceClock& clock_;
     ScreenServer& screen_;
-    BatteryRunner& battery_;
+    BatteryController& battery_;
     DayRecorder& day_;
     DeviceEvents& events_;
     std::mutex locking_;  // one lock at a time

@@ -158,6 +158,8 @@ void HostConnection::dispatch(const HostMessages::ToServer& message) {
         delegate_.hostFrameChanged(*this);
     } else if (const auto* open = std::get_if<HostMessages::Open>(&message)) {
         delegate_.hostAskedToOpen(*this, open->application);
+    } else if (const auto* sample = std::get_if<HostMessages::Sample>(&message)) {
+        delegate_.hostBarSampled(*this, *sample);
     } else if (const auto* bar = std::get_if<HostMessages::Bar>(&message)) {
         delegate_.hostBarChanged(*this, *bar);
     }

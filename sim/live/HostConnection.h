@@ -37,6 +37,7 @@ public:
         virtual void hostFrameChanged(HostConnection& host) = 0;
         virtual void hostAskedToOpen(HostConnection& host, const std::string& application) = 0;
         virtual void hostWrote(HostConnection& host, const std::string& line) = 0;
+        virtual void hostBarSampled(HostConnection& host, const HostMessages::Sample& sample) = 0;
         virtual void hostBarChanged(HostConnection& host, const HostMessages::Bar& bar) = 0;
     };
 

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <future>
 
-HostRegistry::HostRegistry(DeviceModel model, DeviceClock& clock, HostConnection::Delegate& delegate)
-    : model_(std::move(model)), clock_(clock), delegate_(delegate) {}
+HostRegistry::HostRegistry(DeviceModel model, DeviceClock& clock) : model_(std::move(model)), clock_(clock) {}
 
 HostRegistry::~HostRegistry() {
     std::vector<std::shared_ptr<HostConnection>> hosts;
@@ -15,15 +14,23 @@ HostRegistry::~HostRegistry() {
     for (const auto& host : hosts) host->close();
 }
 
-void HostRegistry::setWallClock(const WallClock& clock) {
-    std::lock_guard lock(mutex_);
-    wallClock_ = clock;
+std::vector<HostMessages::Reply> HostRegistry::setWallClock(const WallClock& clock) {
+    std::vector<std::shared_ptr<HostConnection>> hosts;
+    {
+        // Under the lock, as a clock move.
+        std::lock_guard lock(mutex_);
+        clock_.setWallClock(clock);
+        hosts = hosts_;
+    }
+    return requestEach(hosts, HostMessages::Date{0, clock.epoch, clock.utcOffset}, replyTimeout);
 }
 
-void HostRegistry::connect(const std::string& name, ProcessSupervisor::Launch& launch) {
+void HostRegistry::connect(const std::string& name, ProcessSupervisor::Launch& launch,
+                           HostConnection::Delegate& delegate) {
     // Under the lock, so a clock move either reaches the new host's
     // configuration or is sent to it after.
     std::lock_guard lock(mutex_);
+    const WallClock wallClock = clock_.wallClock();
     HostMessages::Configure configuration{
         model_.width,
         model_.height,
@@ -32,9 +39,9 @@ void HostRegistry::connect(const std::string& name, ProcessSupervisor::Launch& l
         std::chrono::duration_cast<std::chrono::nanoseconds>(clock_.start().time_since_epoch()).count(),
         clock_.offset(),
         clock_.rate(),
-        wallClock_.epoch,
-        wallClock_.utcOffset};
-    hosts_.push_back(std::make_shared<HostConnection>(++connections_, name, model_, configuration, delegate_, launch));
+        wallClock.epoch,
+        wallClock.utcOffset};
+    hosts_.push_back(std::make_shared<HostConnection>(++connections_, name, model_, configuration, delegate, launch));
 }
 
 void HostRegistry::started(const std::string& name, pid_t pid) {

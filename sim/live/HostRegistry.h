@@ -15,9 +15,10 @@
 
 // The host processes the live device talks to, by program name: a connection
 // to each, made just before its process starts and taken out when it ends. A
-// host is configured with the screen and the device clock as they stand when
-// it connects; the clock moves through the registry too, so that every host
-// gets either the new offset in its configuration or a clock message after it.
+// host is configured with the screen, the device clock and its time of day as
+// they stand when it connects; they change through the registry too, so that
+// every host gets either the new state in its configuration or a message
+// after it.
 class HostRegistry {
 public:
     // How long a request waits for a host.
@@ -25,21 +26,20 @@ public:
     // Moving the clock far can fire many timers.
     static constexpr std::chrono::seconds clockTimeout{60};
 
-    // Every connection tells `delegate` what its host sends.
-    HostRegistry(DeviceModel model, DeviceClock& clock, HostConnection::Delegate& delegate);
+    HostRegistry(DeviceModel model, DeviceClock& clock);
     // Closes the connections still here.
     ~HostRegistry();
     HostRegistry(const HostRegistry&) = delete;
     HostRegistry& operator=(const HostRegistry&) = delete;
 
-    // The device's time of day, which each host gets when it connects; set
-    // before the first one does.
-    void setWallClock(const WallClock& clock);
+    // Sets the device's time of day (DeviceClock::setWallClock) and tells
+    // every host, whose status bars show it; their replies.
+    std::vector<HostMessages::Reply> setWallClock(const WallClock& clock);
 
     // A host process is about to start: its channel and frame go into `launch`,
-    // with the configuration waiting on the channel. std::system_error when
-    // they cannot be made.
-    void connect(const std::string& name, ProcessSupervisor::Launch& launch);
+    // with the configuration waiting on the channel, and its connection tells
+    // `delegate` what the host sends. std::system_error when they cannot be made.
+    void connect(const std::string& name, ProcessSupervisor::Launch& launch, HostConnection::Delegate& delegate);
     void started(const std::string& name, pid_t pid);
     // Takes the host's connection out and gives it to the caller, who closes
     // it once no lock of its own is held (closing waits for the connection's
@@ -77,8 +77,6 @@ private:
 
     DeviceModel model_;  // the screen as it stands: turned, after a turn
     DeviceClock& clock_;
-    WallClock wallClock_;
-    HostConnection::Delegate& delegate_;
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<HostConnection>> hosts_;
     std::uint64_t connections_ = 0;  // how many were made; each one's serial number

@@ -15,3 +15,9 @@ constexpr std::optional<Orientation> orientationNamed(std::string_view name) {
     if (name == "landscape") return Orientation::landscape;
     return std::nullopt;
 }
+
+// How the screen is held: its orientation, and its size in points that way.
+struct HeldScreen {
+    Orientation orientation = Orientation::portrait;
+    double width = 0, height = 0;
+};

@@ -48,7 +48,7 @@ std::shared_ptr<cairo_surface_t> blackPicture(int pixelWidth, int pixelHeight) {
 }  // namespace
 
 ScreenServer::ScreenServer(DeviceModel model, HostRegistry& hosts, DeviceEvents& events)
-    : hosts_(hosts), events_(events), model_(std::move(model)) {}
+    : hosts_(hosts), events_(events), upright_(model), model_(std::move(model)) {}
 
 std::string ScreenServer::foreground() const {
     std::lock_guard lock(mutex_);
@@ -56,14 +56,18 @@ std::string ScreenServer::foreground() const {
 }
 
 void ScreenServer::bringToFront(const std::string& name) {
-    std::lock_guard lock(mutex_);
-    if (!hosts_.find(name))
-        throw LiveFailure(LiveFailure::Kind::noSuchProcess, "no process named \"" + name + "\" runs");
-    if (foreground_ == name) return;
-    cancelTouch();
-    foreground_ = name;
-    events_.post("foreground", {{"process", foreground_}});
-    screenChanged();
+    std::shared_ptr<HostConnection> touched;
+    {
+        std::lock_guard lock(mutex_);
+        if (!hosts_.find(name))
+            throw LiveFailure(LiveFailure::Kind::noSuchProcess, "no process named \"" + name + "\" runs");
+        if (foreground_ == name) return;
+        touched = std::exchange(touchHost_, nullptr);
+        foreground_ = name;
+        events_.post(ForegroundEvent{foreground_});
+        screenChanged();
+    }
+    cancelTouch(touched);
 }
 
 std::shared_ptr<HostConnection> ScreenServer::disconnect(const std::string& name) {
@@ -73,16 +77,14 @@ std::shared_ptr<HostConnection> ScreenServer::disconnect(const std::string& name
     if (touchHost_ == gone) touchHost_.reset();
     if (foreground_ == name && name != Device::homeScreen) {
         foreground_ = Device::homeScreen;
-        events_.post("foreground", {{"process", foreground_}});
+        events_.post(ForegroundEvent{foreground_});
         screenChanged();
     }
     return gone;
 }
 
-void ScreenServer::cancelTouch() {
-    if (!touchHost_) return;
-    touchHost_->notify(HostMessages::Touch{0, TouchPhase::cancelled, 0, 0});
-    touchHost_.reset();
+void ScreenServer::cancelTouch(const std::shared_ptr<HostConnection>& host) {
+    if (host) host->notify(HostMessages::Touch{0, TouchPhase::cancelled, 0, 0});
 }
 
 void ScreenServer::screenChanged() {
@@ -102,18 +104,22 @@ void ScreenServer::show(const std::shared_ptr<HostConnection>& host) {
     ++screenVersion_;
     history_.push_back({screenVersion_, host->serial(), host->frameSequence()});
     if (history_.size() > historyLength) history_.pop_front();
-    events_.post("screen", {{"version", screenVersion_}, {"process", foreground_}});
+    events_.post(ScreenEvent{screenVersion_, foreground_});
 }
 
 void ScreenServer::sleep() {
-    std::lock_guard lock(mutex_);
-    if (asleep_) return;
-    cancelTouch();
-    asleep_ = true;
-    // No rectangle leads from a picture to the dark screen, nor from it to the next.
-    history_.clear();
-    ++screenVersion_;
-    events_.post("screen", {{"version", screenVersion_}, {"process", foreground_}});
+    std::shared_ptr<HostConnection> touched;
+    {
+        std::lock_guard lock(mutex_);
+        if (asleep_) return;
+        touched = std::exchange(touchHost_, nullptr);
+        asleep_ = true;
+        // No rectangle leads from a picture to the dark screen, nor from it to the next.
+        history_.clear();
+        ++screenVersion_;
+        events_.post(ScreenEvent{screenVersion_, foreground_});
+    }
+    cancelTouch(touched);
 }
 
 void ScreenServer::wake() {
@@ -126,7 +132,8 @@ void ScreenServer::wake() {
 }
 
 nlohmann::json ScreenServer::touch(TouchPhase phase, double x, double y) {
-    std::shared_ptr<HostConnection> target;
+    std::shared_ptr<HostConnection> target, touched;
+    std::string front;
     {
         std::lock_guard lock(mutex_);
         if (!std::isfinite(x) || !std::isfinite(y) || x < 0 || y < 0 || x > model_.width || y > model_.height)
@@ -134,12 +141,10 @@ nlohmann::json ScreenServer::touch(TouchPhase phase, double x, double y) {
                               "the touch lies outside the screen of " + std::to_string(int(model_.width)) + " x " +
                                   std::to_string(int(model_.height)) + " points");
         if (phase == TouchPhase::began) {
-            cancelTouch();
-            target = hosts_.find(foreground_);
-            if (!target)
-                throw LiveFailure(LiveFailure::Kind::hostStarting,
-                                  foreground_ + " is starting; touch again in a moment");
-            touchHost_ = target;
+            // A new touch cancels the one that is down.
+            touched = std::exchange(touchHost_, nullptr);
+            target = touchHost_ = hosts_.find(foreground_);
+            front = foreground_;
         } else {
             target = touchHost_;
             if (!target)
@@ -148,6 +153,8 @@ nlohmann::json ScreenServer::touch(TouchPhase phase, double x, double y) {
             if (phase != TouchPhase::moved) touchHost_.reset();
         }
     }
+    cancelTouch(touched);
+    if (!target) throw LiveFailure(LiveFailure::Kind::hostStarting, front + " is starting; touch again in a moment");
     return target->ask(HostMessages::Touch{0, phase, x, y}, HostRegistry::replyTimeout);
 }
 
@@ -156,19 +163,52 @@ void ScreenServer::frameChanged(const HostConnection& changed) {
     if (changed.name() == foreground_) screenChanged();
 }
 
-void ScreenServer::beginTurn() {
-    std::lock_guard lock(mutex_);
-    turning_ = true;
-    cancelTouch();
+HeldScreen ScreenServer::turn(std::optional<Orientation> to) {
+    std::lock_guard turning(turn_);
+    DeviceModel screen;
+    std::shared_ptr<HostConnection> touched;
+    {
+        std::lock_guard lock(mutex_);
+        const Orientation next =
+            to.value_or(orientation_ == Orientation::portrait ? Orientation::landscape : Orientation::portrait);
+        if (next == orientation_) return held();
+        orientation_ = next;
+        screen = upright_;
+        if (orientation_ == Orientation::landscape) std::swap(screen.width, screen.height);
+        // Until the hosts have drawn at the new size their frames change
+        // their layout, so the picture shown stays and no watcher gets pixels.
+        turning_ = true;
+        touched = std::exchange(touchHost_, nullptr);
+    }
+    cancelTouch(touched);
+    std::string failures;
+    for (const auto& reply : hosts_.rotate(screen))
+        if (!reply.error.empty()) failures += (failures.empty() ? "" : "; ") + reply.error;
+    HeldScreen now;
+    {
+        std::lock_guard lock(mutex_);
+        model_ = screen;
+        turning_ = false;
+        // No rectangle of a picture before the turn leads to one after it.
+        history_.clear();
+        screenChanged();
+        now = held();
+    }
+    events_.post(OrientationEvent{now});
+    if (!failures.empty()) throw LiveFailure(LiveFailure::Kind::hostNotAnswering, "the screen turned, but " + failures);
+    return now;
 }
 
-void ScreenServer::finishTurn(const DeviceModel& screen) {
+HeldScreen ScreenServer::held() const { return {orientation_, model_.width, model_.height}; }
+
+DeviceModel ScreenServer::screen() const {
     std::lock_guard lock(mutex_);
-    model_ = screen;
-    turning_ = false;
-    // No rectangle of a picture before the turn leads to one after it.
-    history_.clear();
-    screenChanged();
+    return model_;
+}
+
+HeldScreen ScreenServer::heldScreen() const {
+    std::lock_guard lock(mutex_);
+    return held();
 }
 
 std::uint64_t ScreenServer::screenVersion() const {

@@ -14,6 +14,7 @@
 #include "DeviceModel.h"
 #include "HostConnection.h"
 #include "HostRegistry.h"
+#include "Orientation.h"
 #include "ScreenUpdate.h"
 #include "TouchPhase.h"
 
@@ -26,7 +27,8 @@
 // the messages. A host that crashes takes only its own window away.
 //
 // A touch waits for the host's reply, so that when it returns, the screen
-// already shows what it led to. Failures throw LiveFailure.
+// already shows what it led to. Nothing is sent to a host with the server's
+// lock held. Failures throw LiveFailure.
 class ScreenServer {
 public:
     ScreenServer(DeviceModel model, HostRegistry& hosts, DeviceEvents& events);
@@ -49,14 +51,18 @@ public:
     // The host published a new picture.
     void frameChanged(const HostConnection& host);
 
-    // The screen turns: until finishTurn(), the hosts' frames change their
-    // layout, so the picture shown stays as it is and no watcher gets pixels.
-    // A touch that is down is cancelled.
-    void beginTurn();
-    // The screen has `screen`'s size now and the hosts drew their windows at
-    // it: every watcher gets the whole new screen, and touches are checked
-    // against the new bounds.
-    void finishTurn(const DeviceModel& screen);
+    // Turns the screen to `to` (the other way when none is given): a touch
+    // that is down is cancelled, every host's window and status bar take the
+    // new size and are laid out and drawn anew (HostRegistry::rotate, so
+    // processes started later start turned), watchers get the whole new
+    // screen, and touches fall in the new bounds. Posts an "orientation"
+    // event when it turned. LiveFailure hostNotAnswering when a host did not
+    // turn with the screen (the screen turned all the same).
+    HeldScreen turn(std::optional<Orientation> to);
+    // The model's screen as it is held now, its width and height swapped
+    // when it is turned.
+    DeviceModel screen() const;
+    HeldScreen heldScreen() const;
 
     // The device sleeps: until wake(), the screen is dark (a new picture, all
     // black), the hosts' frames do not reach it, and a touch that is down is
@@ -101,14 +107,22 @@ private:
     void screenChanged();
     // Shows that host's picture as a new screen version; with the lock held.
     void show(const std::shared_ptr<HostConnection>& host);
-    // Cancels a touch that is down, on the host that has it; with the lock held.
-    void cancelTouch();
+    // Cancels the touch that was down on `host` (none: no touch was down).
+    // Never with the lock held: a host that does not read its messages may
+    // hold a send up for its send timeout, and the screen's watchers must not
+    // wait for it.
+    static void cancelTouch(const std::shared_ptr<HostConnection>& host);
+    // With the lock held.
+    HeldScreen held() const;
 
     HostRegistry& hosts_;
     DeviceEvents& events_;
 
+    const DeviceModel upright_;
+    std::mutex turn_;  // one turn at a time
     mutable std::mutex mutex_;
     DeviceModel model_;  // the screen as it stands: turned, after a turn
+    Orientation orientation_ = Orientation::portrait;
     bool turning_ = false;
     bool asleep_ = false;
     std::string foreground_ = Device::homeScreen;

@@ -13,7 +13,6 @@ public:
     using Task = std::function<void()>;
 
     WorkQueue();
-    // Stops.
     ~WorkQueue();
     WorkQueue(const WorkQueue&) = delete;
     WorkQueue& operator=(const WorkQueue&) = delete;

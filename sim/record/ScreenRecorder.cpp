@@ -58,8 +58,8 @@ fs::path ScreenRecorder::start(const std::string& name, const fs::path& folder, 
     }
     // Listening before the first picture is taken, so no picture falls between.
     if (pace == Pace::watched)
-        listener_ = device_.events().addListener([this](const DeviceEvents::Event& event) {
-            if (event.type == "screen") screenChanged(event.data.value("version", std::uint64_t(0)));
+        listener_ = device_.events().addListener([this](const DeviceEvent& event) {
+            if (const auto* screen = std::get_if<ScreenEvent>(&event.data)) screenChanged(screen->version);
         });
     {
         std::lock_guard lock(recordingMutex_);
@@ -163,7 +163,6 @@ ScreenRecorder::Moment ScreenRecorder::momentOf(std::uint64_t sequence) {
 }
 
 ScreenRecorder::Moment ScreenRecorder::now() const {
-    const DeviceClock& clock = device_.clock();
     const double real = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    return {clock.now(), clock.rate(), real};
+    return {device_.clock(), device_.clockRate(), real};
 }

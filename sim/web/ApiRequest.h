@@ -1,20 +1,21 @@
 #pragma once
-#include <cstddef>
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <variant>
+#include <nlohmann/json.hpp>
 
-#include "BatteryRequest.h"
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "BatteryChange.h"
+#include "JsonFields.h"
 #include "Orientation.h"
 #include "TouchPhase.h"
 
-// The bodies of the live device's POST requests, parsed and checked before
-// anything acts on them. Each body is one JSON object with exactly the fields
-// named here; anything else (not JSON, another type, a missing or unknown
-// field, a number that is not finite or out of range) throws ApiError 400
-// with a message that says what is wrong. Nothing else escapes.
+// The bodies of the live device's POST requests, parsed and checked (by
+// JsonFields) before anything acts on them. Each body is one JSON object with
+// exactly the fields named here; anything else (not JSON, another type, a
+// missing or unknown field, a number that is not finite or out of range)
+// throws ApiError 400 with a message that says what is wrong. Nothing else
+// escapes.
 class ApiRequest {
 public:
     // Longer bodies are refused before they are read.
@@ -35,12 +36,22 @@ public:
     };
     static Clock clock(std::string_view body);
 
-    // The battery, in one of BatteryRequest's forms.
-    static BatteryRequest battery(std::string_view body);
+    // A fixed battery: {"current": N, "max": M} with an optional "status",
+    // {"status": S} alone, {"none": true} or {"host": true}. Or a battery
+    // that follows the clock: {"discharge": N} or {"charge": M} (percent of
+    // the maximum an hour; the model checks the range), {"hold": true}, or
+    // {"replay": NAME} with an optional {"from": UNIXTIME}, NAME being one of
+    // the recordings the device offers, by name: the device resolves it, so
+    // a request never names a file.
+    static BatteryChange battery(std::string_view body);
 
     // {"orientation": "portrait"|"landscape"}; nothing for an empty body or
     // {}, which asks the screen to turn the other way.
     static std::optional<Orientation> rotate(std::string_view body);
+
+    // The touch's fields of an object that holds them among others (the
+    // page's stream's touch message): JsonFields::Error when one is wrong.
+    static Touch touchIn(const JsonFields& fields, const nlohmann::json& object);
 
     // {"seconds": S}: how long the device stays locked, in device seconds. A
     // finite number; its range is the device's to check.
@@ -50,17 +61,4 @@ public:
     // checks that it is a plain file name), given here; {"stop": true}: ends
     // the recording, and nothing is given.
     static std::optional<std::string> recording(std::string_view body);
-
-    // A text message from the page on the stream (/api/stream):
-    //   {"type": "touch", "id": N, "phase": P, "x": X, "y": Y}   a touch, as POST /api/touch takes it
-    //   {"type": "home", "id": N}                                 the home button
-    //   {"type": "drawn", "sequence": S}                          the page drew the screen update S
-    // An id is the page's own number for the answer, a whole number below 2^53.
-    struct StreamMessage {
-        enum class Kind { touch, home, drawn } kind = Kind::touch;
-        std::uint64_t id = 0;
-        Touch touch;
-        std::uint64_t sequence = 0;
-    };
-    static StreamMessage streamMessage(std::string_view text);
 };

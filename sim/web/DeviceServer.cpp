@@ -122,7 +122,7 @@ int DeviceServer::start(int port) {
     gate_.setPort(bound);
     // The device's events reach the loop in the order they happen.
     listener_ = device_.events().addListener(
-        [this](const DeviceEvents::Event& event) { asio::post(loop_, [this, event] { events_.deliver(event); }); });
+        [this](const DeviceEvent& event) { asio::post(loop_, [this, event] { events_.deliver(event); }); });
     accept();
     thread_ = std::thread([this] { loop_.run(); });
     return bound;

@@ -21,8 +21,12 @@
 class LiveDevice;
 
 // Room sim/web: the live device's network side and, under web/, the page it
-// serves. It uses the live room (LiveDevice and its events) and the record
-// room (the page's screen recordings), and nothing above.
+// serves, with the page's protocol declared once: every path in Routes' table,
+// the stream's messages in StreamMessages, the wire JSON of the device's state
+// and events in DeviceJson (their kinds are the live room's DeviceEvent). It
+// uses the live room (LiveDevice and its events), the record room (the page's
+// screen recordings), and the device's and hostlink's words that the live
+// device's operations take (a battery change, a touch's phase); nothing above.
 //
 // The live device on 127.0.0.1 (or the address it is told), on one event loop (Boost.Asio, with
 // Boost.Beast for HTTP and WebSocket): the page's files and the HTTP API

@@ -2,7 +2,7 @@
 #include <memory>
 #include <vector>
 
-#include "DeviceEvents.h"
+#include "DeviceEvent.h"
 
 // The device's events as the event loop hands them to the streams that watch
 // them (event streams, WebSocket streams). Lives on the loop: every call
@@ -12,11 +12,11 @@ public:
     class Subscriber {
     public:
         virtual ~Subscriber() = default;
-        virtual void deliver(const DeviceEvents::Event& event) = 0;
+        virtual void deliver(const DeviceEvent& event) = 0;
     };
 
     void subscribe(const std::shared_ptr<Subscriber>& subscriber);
-    void deliver(const DeviceEvents::Event& event);
+    void deliver(const DeviceEvent& event);
 
 private:
     std::vector<std::weak_ptr<Subscriber>> subscribers_;

@@ -8,6 +8,7 @@
 
 #include <sstream>
 
+#include "DeviceJson.h"
 #include "LiveDevice.h"
 
 namespace asio = boost::asio;
@@ -16,9 +17,9 @@ namespace http = beast::http;
 
 namespace {
 
-std::string eventText(const DeviceEvents::Event& event) {
-    return "id: " + std::to_string(event.sequence) + "\nevent: " + event.type +
-           "\ndata: " + event.data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n\n";
+std::string eventText(const DeviceEvent& event) {
+    return "id: " + std::to_string(event.sequence) + "\nevent: " + std::string(eventKindName(event.kind())) +
+           "\ndata: " + DeviceJson::text(DeviceJson::eventData(event)) + "\n\n";
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ void EventStream::begin() {
     });
 }
 
-void EventStream::deliver(const DeviceEvents::Event& event) {
+void EventStream::deliver(const DeviceEvent& event) {
     if (event.sequence <= cursor_) return;
     cursor_ = event.sequence;
     send(eventText(event));

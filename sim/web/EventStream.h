@@ -13,7 +13,8 @@
 #include "ServerContext.h"
 
 // GET /api/events: the device's events as server-sent events, one
-// "id: N / event: TYPE / data: JSON" block each, on the event loop. It starts
+// "id: N / event: KIND / data: JSON" block each (DeviceEvent's kinds and
+// DeviceJson's data), on the event loop. It starts
 // after the event the client names (Last-Event-ID) or now; a comment line
 // every 15 s finds out when the client has gone. A client that falls so far
 // behind that its unsent events pass a bound is closed: its browser reconnects
@@ -27,7 +28,7 @@ public:
     static void start(ServerContext& context, boost::beast::tcp_stream stream, ConnectionSlot slot, std::uint64_t after);
 
     EventStream(ServerContext& context, boost::beast::tcp_stream stream, ConnectionSlot slot, std::uint64_t after);
-    void deliver(const DeviceEvents::Event& event) override;
+    void deliver(const DeviceEvent& event) override;
 
 private:
     void begin();

@@ -62,20 +62,28 @@ void HttpSession::handle() {
     const bool keepAlive = request.keep_alive();
     head_ = request.method() == http::verb::head;
 
-    const bool stream = path == "/api/stream";
-    if (!context_.routes.allowed(method, header(request, http::field::host), header(request, http::field::origin), stream))
+    if (!context_.routes.allowed(method, path, header(request, http::field::host), header(request, http::field::origin)))
         return answer(Routes::status(403), keepAlive);
     if (auto instead = context_.gate.check(method, target, header(request, http::field::authorization),
                                            header(request, http::field::cookie)))
         return answer(*instead, keepAlive);
 
-    if (stream && method == "GET") {
-        if (!beast::websocket::is_upgrade(request))
-            return answer(Routes::error(400, "/api/stream is a WebSocket: open it with one"), keepAlive);
-        stream_.expires_never();
-        return StreamSession::start(context_, std::move(stream_), std::move(slot_), parser_->release());
-    }
-    if (path == "/api/events" && method == "GET") {
+    const Routes::Route* route = Routes::find(method, path);
+    Routes::Request call{method, target, std::move(request.body())};
+    switch (route ? route->serving : Routes::Serving::now) {
+    case Routes::Serving::now:
+        return answer(context_.routes.answer(call), keepAlive);
+    case Routes::Serving::offLoop:
+        return context_.offLoop([self = shared_from_this(), call = std::move(call), keepAlive] {
+            Routes::Answer answer = self->context_.routes.answer(call);
+            self->context_.onLoop([self, answer = std::move(answer), keepAlive] { self->answer(answer, keepAlive); });
+        });
+    case Routes::Serving::screenPng:
+        return context_.encoder.png([self = shared_from_this(), keepAlive](ScreenEncoder::Bytes png) {
+            if (!png) return self->answer(Routes::error(503, "the screen has no picture yet"), keepAlive);
+            self->answer({200, "image/png", *png}, keepAlive);
+        });
+    case Routes::Serving::eventStream: {
         // A browser that reconnects names the last event it saw; one from the
         // future (another server's) counts as now.
         std::uint64_t start = context_.device.events().lastSequence();
@@ -86,19 +94,12 @@ void HttpSession::handle() {
         stream_.expires_never();
         return EventStream::start(context_, std::move(stream_), std::move(slot_), start);
     }
-    if (path == "/api/screen.png" && (method == "GET" || method == "HEAD")) {
-        return context_.encoder.png([self = shared_from_this(), keepAlive](ScreenEncoder::Bytes png) {
-            if (!png) return self->answer(Routes::error(503, "the screen has no picture yet"), keepAlive);
-            self->answer({200, "image/png", *png}, keepAlive);
-        });
+    case Routes::Serving::webSocket:
+        if (!beast::websocket::is_upgrade(request))
+            return answer(Routes::error(400, path + " is a WebSocket: open it with one"), keepAlive);
+        stream_.expires_never();
+        return StreamSession::start(context_, std::move(stream_), std::move(slot_), parser_->release());
     }
-
-    Routes::Request call{method, target, std::move(request.body())};
-    if (!Routes::waitsForHost(call)) return answer(context_.routes.answer(call), keepAlive);
-    context_.offLoop([self = shared_from_this(), call = std::move(call), keepAlive] {
-        Routes::Answer answer = self->context_.routes.answer(call);
-        self->context_.onLoop([self, answer = std::move(answer), keepAlive] { self->answer(answer, keepAlive); });
-    });
 }
 
 void HttpSession::answer(const Routes::Answer& answer, bool keepAlive) {

@@ -3,17 +3,15 @@
 #include <charconv>
 #include <fstream>
 #include <sstream>
-#include <variant>
 
 #include "ApiError.h"
 #include "ApiRequest.h"
+#include "DeviceJson.h"
 #include "FlowFile.h"
 #include "LiveDevice.h"
 #include "LiveFlowRun.h"
 #include "RecordingName.h"
 #include "ScreenRecorder.h"
-
-using nlohmann::json;
 
 namespace {
 
@@ -81,7 +79,42 @@ bool plainPath(const std::string& path) {
     return true;
 }
 
+constexpr std::string_view streamPath = "/api/stream";
+
 }  // namespace
+
+std::span<const Routes::Route> Routes::table() {
+    // Every route, the API's and the streams'.
+    static constexpr Route routes[] = {
+        {"GET", "/api/state", Serving::now, &Routes::state},
+        {"GET", "/api/settings", Serving::now, &Routes::settings},
+        {"GET", "/api/recordings", Serving::now, &Routes::recordings},
+        {"GET", "/api/day.svg", Serving::now, &Routes::daySvg},
+        {"GET", "/api/log", Serving::now, &Routes::log},
+        {"GET", "/api/views", Serving::offLoop, &Routes::views},
+        {"GET", "/api/recording", Serving::now, &Routes::currentRecording},
+        {"GET", "/api/recording.webm", Serving::now, &Routes::recordingFile},
+        {"GET", "/api/screen.png", Serving::screenPng},
+        {"HEAD", "/api/screen.png", Serving::screenPng},
+        {"GET", "/api/events", Serving::eventStream},
+        {"GET", streamPath, Serving::webSocket},
+        {"POST", "/api/touch", Serving::offLoop, &Routes::touch},
+        {"POST", "/api/home", Serving::offLoop, &Routes::home},
+        {"POST", "/api/clock", Serving::offLoop, &Routes::clock},
+        {"POST", "/api/battery", Serving::offLoop, &Routes::battery},
+        {"POST", "/api/rotate", Serving::offLoop, &Routes::rotate},
+        {"POST", "/api/lock", Serving::offLoop, &Routes::lock},
+        {"POST", "/api/recording", Serving::offLoop, &Routes::recording},
+        {"POST", "/api/flow", Serving::offLoop, &Routes::flow},
+    };
+    return routes;
+}
+
+const Routes::Route* Routes::find(std::string_view method, std::string_view path) {
+    for (const Route& route : table())
+        if (route.method == method && route.path == path) return &route;
+    return nullptr;
+}
 
 Routes::Routes(LiveDevice& device, ScreenRecorder& recorder, LiveFlowRun& flows, std::filesystem::path webFolder,
                std::filesystem::path recordingsFolder)
@@ -91,10 +124,13 @@ Routes::Routes(LiveDevice& device, ScreenRecorder& recorder, LiveFlowRun& flows,
       webFolder_(std::move(webFolder)),
       recordingsFolder_(std::move(recordingsFolder)) {}
 
-bool Routes::allowed(const std::string& method, const std::string& host, const std::string& origin, bool changes) const {
+bool Routes::allowed(const std::string& method, const std::string& path, const std::string& host,
+                     const std::string& origin) const {
     const std::string port = ":" + std::to_string(port_);
     const bool loopback = host_ == "127.0.0.1";
     if (host != host_ + port && !(loopback && host == "localhost" + port)) return false;
+    // The stream takes touches, whatever the method it is asked for with.
+    const bool changes = path == streamPath;
     if (!changes && (method == "GET" || method == "HEAD")) return true;
     // Browsers name the page's origin on every POST and WebSocket; tools send none.
     return origin.empty() || origin == "http://" + host_ + port || (loopback && origin == "http://localhost" + port);
@@ -117,11 +153,6 @@ std::optional<std::string> Routes::parameter(const std::string& target, const st
         query.remove_prefix(amp + 1);
     }
     return std::nullopt;
-}
-
-bool Routes::waitsForHost(const Request& request) {
-    const std::string path = pathOf(request.target);
-    return request.method == "POST" || path == "/api/views";
 }
 
 int Routes::statusOf(LiveFailure::Kind kind) {
@@ -155,7 +186,7 @@ int Routes::statusOf(RecordingError::Kind kind) {
 }
 
 Routes::Answer Routes::json(const nlohmann::json& body, int status) {
-    return {status, "application/json", body.dump(-1, ' ', false, json::error_handler_t::replace)};
+    return {status, "application/json", DeviceJson::text(body)};
 }
 
 Routes::Answer Routes::error(int status, const std::string& message) { return json({{"error", message}}, status); }
@@ -173,12 +204,13 @@ Routes::Answer Routes::status(int status) {
 
 Routes::Answer Routes::answer(const Request& request) {
     const std::string path = pathOf(request.target);
-    if (!path.starts_with("/api/")) {
-        if (request.method != "GET" && request.method != "HEAD") return status(404);
+    const Route* route = find(request.method, path);
+    if (!route || !route->handler) {
+        if (path.starts_with("/api/") || (request.method != "GET" && request.method != "HEAD")) return status(404);
         return file(path);
     }
     try {
-        return api(request, path);
+        return (this->*route->handler)(request);
     } catch (const ApiError& e) {
         return error(e.status, e.what());
     } catch (const LiveFailure& e) {
@@ -190,105 +222,37 @@ Routes::Answer Routes::answer(const Request& request) {
     }
 }
 
-Routes::Answer Routes::api(const Request& request, const std::string& path) {
-    const std::string& body = request.body;
-    if (request.method == "GET") {
-        if (path == "/api/state") return json(device_.state());
-        if (path == "/api/settings") return json(device_.settings());
-        if (path == "/api/recordings") return json(device_.recordings());
-        if (path == "/api/day.svg") return {200, "image/svg+xml", device_.dayChartSvg()};
-        if (path == "/api/recording") {
-            const auto current = recorder_.current();
-            return json({{"recording", current ? nlohmann::json(*current) : nlohmann::json()}});
-        }
-        if (path == "/api/recording.webm") return recordingFile(request.target);
-        if (path == "/api/views") {
-            const auto process = parameter(request.target, "process");
-            if (!process) throw ApiError(400, "name a process: /api/views?process=SpringBoard");
-            return json(device_.views(*process));
-        }
-        if (path == "/api/log") {
-            nlohmann::json lines = nlohmann::json::array();
-            std::uint64_t last = numberParameter(request.target, "after");
-            for (const auto& line : device_.events().logLines(last)) {
-                nlohmann::json entry = line.data;
-                entry["sequence"] = line.sequence;
-                lines.push_back(entry);
-                last = line.sequence;
-            }
-            return json({{"lines", lines}, {"last", last}});
-        }
-    } else if (request.method == "POST") {
-        if (path == "/api/touch") {
-            const auto touch = ApiRequest::touch(body);
-            return json(device_.touch(touch.phase, touch.x, touch.y));
-        }
-        if (path == "/api/home") {
-            device_.home();
-            return json({{"foreground", device_.foreground()}});
-        }
-        if (path == "/api/clock") return clock(body);
-        if (path == "/api/battery") return battery(body);
-        if (path == "/api/rotate") return json(device_.rotate(ApiRequest::rotate(body)));
-        if (path == "/api/lock") {
-            const DeviceLock::Span span = device_.lock(ApiRequest::lock(body));
-            return json({{"from", span.from}, {"until", span.until}});
-        }
-        if (path == "/api/recording") return recording(body);
-        if (path == "/api/flow") return flow(body);
+Routes::Answer Routes::state(const Request&) { return json(DeviceJson::state(device_.state())); }
+
+Routes::Answer Routes::settings(const Request&) { return json(device_.settings()); }
+
+Routes::Answer Routes::recordings(const Request&) { return json(DeviceJson::recordings(device_.recordings())); }
+
+Routes::Answer Routes::daySvg(const Request&) { return {200, "image/svg+xml", device_.dayChartSvg()}; }
+
+Routes::Answer Routes::log(const Request& request) {
+    nlohmann::json lines = nlohmann::json::array();
+    std::uint64_t last = numberParameter(request.target, "after");
+    for (const DeviceEvent& line : device_.events().logLines(last)) {
+        lines.push_back(DeviceJson::logLine(line));
+        last = line.sequence;
     }
-    return status(404);
+    return json({{"lines", lines}, {"last", last}});
 }
 
-Routes::Answer Routes::clock(const std::string& body) {
-    const ApiRequest::Clock request = ApiRequest::clock(body);
-    if (request.advance) return json({{"clock", device_.advanceClock(*request.advance)}});
-    device_.setClockRate(*request.rate);
-    const nlohmann::json state = device_.state();
-    return json({{"clock", state["clock"]}, {"clockRate", state["clockRate"]}, {"clockMode", state["clockMode"]}});
+Routes::Answer Routes::views(const Request& request) {
+    const auto process = parameter(request.target, "process");
+    if (!process) throw ApiError(400, "name a process: /api/views?process=SpringBoard");
+    return json(device_.views(*process));
 }
 
-Routes::Answer Routes::battery(const std::string& body) {
-    return json(ApiRequest::battery(body).applyTo(device_));
+Routes::Answer Routes::currentRecording(const Request&) {
+    const auto current = recorder_.current();
+    return json({{"recording", current ? nlohmann::json(*current) : nlohmann::json()}});
 }
 
-Routes::Answer Routes::recording(const std::string& body) {
-    if (const auto name = ApiRequest::recording(body)) {
-        recorder_.start(*name, recordingsFolder_);
-        device_.events().post("recording", {{"recording", *name}});
-        return json({{"recording", *name}});
-    }
-    const std::filesystem::path file = recorder_.stop();
-    const std::string name = file.stem().string();
-    std::error_code error;
-    const auto bytes = std::filesystem::file_size(file, error);
-    const nlohmann::json stopped = {{"recording", nullptr}, {"stopped", name}, {"bytes", error ? 0 : bytes}};
-    device_.events().post("recording", stopped);
-    return json(stopped);
-}
-
-Routes::Answer Routes::flow(const std::string& body) {
-    // Read as if from the device folder's flows/, where its goldens lie; it
-    // names no other file.
-    std::shared_ptr<const Flow> flow;
-    try {
-        flow = FlowFile::parse(body, device_.folder() / "flows" / "flow.yaml", true);
-    } catch (const FlowFile::Error& e) {
-        const std::string where = e.place.text() + ": ";
-        const std::string what = std::string(e.what()).substr(where.size());
-        throw ApiError(400, "the flow, line " + std::to_string(e.place.line) + ", column " +
-                                std::to_string(e.place.column) + ": " + what);
-    }
-    try {
-        flows_.start(flow);
-    } catch (const LiveFlowRun::Busy& e) {
-        throw ApiError(409, e.what());
-    }
-    return json({{"flow", flow->name}, {"steps", flow->steps.size()}});
-}
-
-Routes::Answer Routes::recordingFile(const std::string& target) const {
-    const auto name = parameter(target, "name");
+Routes::Answer Routes::recordingFile(const Request& request) {
+    const auto name = parameter(request.target, "name");
     if (!name || !RecordingName::isPlain(*name))
         throw ApiError(400, "name a recording made here: /api/recording.webm?name=NAME");
     if (recorder_.current() == *name) throw ApiError(409, "the recording \"" + *name + "\" runs still: stop it first");
@@ -297,6 +261,56 @@ Routes::Answer Routes::recordingFile(const std::string& target) const {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return {200, "video/webm", bytes.str()};
+}
+
+Routes::Answer Routes::touch(const Request& request) {
+    const auto touch = ApiRequest::touch(request.body);
+    return json(device_.touch(touch.phase, touch.x, touch.y));
+}
+
+Routes::Answer Routes::home(const Request&) {
+    device_.home();
+    return json({{"foreground", device_.foreground()}});
+}
+
+Routes::Answer Routes::clock(const Request& request) {
+    const ApiRequest::Clock asked = ApiRequest::clock(request.body);
+    if (asked.advance) return json({{"clock", device_.advanceClock(*asked.advance)}});
+    device_.setClockRate(*asked.rate);
+    const double rate = device_.clockRate();
+    return json({{"clock", device_.clock()}, {"clockRate", rate}, {"clockMode", DeviceJson::clockMode(rate)}});
+}
+
+Routes::Answer Routes::battery(const Request& request) {
+    const BatteryChange change = ApiRequest::battery(request.body);
+    device_.changeBattery(change);
+    nlohmann::json answer = DeviceJson::battery(device_.battery());
+    if (change.kind == BatteryChange::Kind::model) answer["model"] = DeviceJson::batteryModel(device_.batteryModel());
+    return json(answer);
+}
+
+Routes::Answer Routes::rotate(const Request& request) {
+    return json(DeviceJson::heldScreen(device_.rotate(ApiRequest::rotate(request.body))));
+}
+
+Routes::Answer Routes::lock(const Request& request) {
+    const DeviceLock::Span span = device_.lock(ApiRequest::lock(request.body));
+    return json({{"from", span.from}, {"until", span.until}});
+}
+
+Routes::Answer Routes::recording(const Request& request) {
+    if (const auto name = ApiRequest::recording(request.body)) {
+        recorder_.start(*name, recordingsFolder_);
+        device_.events().post(RecordingEvent{.recording = *name});
+        return json({{"recording", *name}});
+    }
+    const std::filesystem::path file = recorder_.stop();
+    RecordingEvent stopped{.stopped = file.stem().string()};
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(file, error);
+    stopped.bytes = error ? 0 : bytes;
+    device_.events().post(stopped);
+    return json({{"recording", nullptr}, {"stopped", *stopped.stopped}, {"bytes", stopped.bytes}});
 }
 
 Routes::Answer Routes::file(const std::string& path) const {
@@ -310,4 +324,24 @@ Routes::Answer Routes::file(const std::string& path) const {
     bytes << in.rdbuf();
     if (!in) return status(404);
     return {200, contentType(file), bytes.str(), true};
+}
+
+Routes::Answer Routes::flow(const Request& request) {
+    // Read as if from the device folder's flows/, where its goldens lie; it
+    // names no other file.
+    std::shared_ptr<const Flow> flow;
+    try {
+        flow = FlowFile::parse(request.body, device_.folder() / "flows" / "flow.yaml", true);
+    } catch (const FlowFile::Error& e) {
+        const std::string where = e.place.text() + ": ";
+        const std::string what = std::string(e.what()).substr(where.size());
+        throw ApiError(400, "the flow, line " + std::to_string(e.place.line) + ", column " +
+                                std::to_string(e.place.column) + ": " + what);
+    }
+    try {
+        flows_.start(flow);
+    } catch (const LiveFlowRun::Busy& e) {
+        throw ApiError(409, e.what());
+    }
+    return json({{"flow", flow->name}, {"steps", flow->steps.size()}});
 }

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,33 +16,15 @@ class LiveDevice;
 class ScreenRecorder;
 class LiveFlowRun;
 
-// What the live device's HTTP side answers, apart from the streams: the page's
-// files from the web folder (nothing outside it) and the API. Every API answer
-// is JSON; a request that cannot be done gets a 4xx or 5xx status with
-// {"error": "..."} and changes nothing.
+// Every path the live device's HTTP side serves, in one table (table() in
+// Routes.cpp), each with how it is served; the page's files from the web
+// folder (nothing outside it) for any other GET. Every API answer is JSON; a
+// request that cannot be done gets a 4xx or 5xx status with
+// {"error": "..."} and changes nothing. What each answers is said beside its
+// handler below.
 //
-//   GET  /api/state              model, foreground, processes, clock, battery, screen version
-//   GET  /api/screen.png         the screen at the model's scale (ScreenEncoder)
-//   GET  /api/events             server-sent events (EventStream)
-//   GET  /api/stream             the page's WebSocket (StreamSession)
-//   GET  /api/views?process=NAME that process's window as a view tree, frames in screen points
-//   GET  /api/settings           the settings file as JSON; null when there is none
-//   GET  /api/log[?after=N]      the kept log lines after event N: {"lines": [...], "last": N}
-//   POST /api/touch              {"phase": "began"|"moved"|"ended"|"cancelled", "x": X, "y": Y}
-//   POST /api/home               the home button
-//   GET  /api/recordings         the recordings a replay may name: [{"name", "source"}]
-//   GET  /api/day.svg            the chart of the day so far (image/svg+xml)
-//   POST /api/clock              {"advance": SECONDS} or {"rate": R | "manual" | "real"}
-//   POST /api/battery            {"current": N, "max": M[, "status": S]}, {"status": S}, {"none": true}, {"host": true};
-//                                a model: {"discharge": N}, {"charge": M}, {"hold": true}, {"replay": NAME[, "from": T]}
-//   POST /api/rotate             {"orientation": "portrait"|"landscape"}, or no body: the other way
-//   POST /api/lock               {"seconds": S}: the device sleeps that long and wakes: {"from", "until"}
-//   POST /api/recording          {"start": NAME} or {"stop": true}: the screen recorded as NAME.webm
-//   GET  /api/recording          {"recording": NAME} while one runs, else null
-//   GET  /api/recording.webm?name=NAME  a recording made here (video/webm)
-//   POST /api/flow               a flow file's text (YAML): runs it on the device as it stands, one at a
-//                                time; answers {"flow": NAME, "steps": N} at once, then "flow" events tell
-//                                of each step (LiveFlowRun)
+// A new route: one line in the table and its handler here (or, for a way of
+// serving of its own, a Serving and its case in HttpSession).
 //
 // Requests must name this server as their Host (its address, or localhost on
 // 127.0.0.1, with its port), and one from a browser that can change the device (a POST, the
@@ -62,6 +46,27 @@ public:
         std::vector<std::pair<std::string, std::string>> headers{};  // more header fields: name, value
     };
 
+    // How a route is served.
+    enum class Serving {
+        now,          // answered on the event loop
+        offLoop,      // waits for a host (up to its timeout): answered off the event loop
+        screenPng,    // the screen's PNG, encoded once for each new picture (ScreenEncoder)
+        eventStream,  // server-sent events (EventStream)
+        webSocket,    // the page's stream (StreamSession)
+    };
+    using Handler = Answer (Routes::*)(const Request& request);
+    struct Route {
+        std::string_view method;
+        std::string_view path;
+        Serving serving;
+        Handler handler = nullptr;  // for now and offLoop
+    };
+
+    static std::span<const Route> table();
+    // The route of a request's method and path; null for none (a page's
+    // file, or nothing).
+    static const Route* find(std::string_view method, std::string_view path);
+
     // The page's recordings are made with `recorder` into `recordingsFolder`;
     // its flows run with `flows`.
     Routes(LiveDevice& device, ScreenRecorder& recorder, LiveFlowRun& flows, std::filesystem::path webFolder,
@@ -73,15 +78,14 @@ public:
         host_ = std::move(host);
         port_ = port;
     }
-    // Whether a request with that method, Host and Origin (empty when absent)
-    // may be served (`changes`: it can change the device, as the stream can);
-    // when not, status(403) is its answer. On 127.0.0.1, "localhost" names it too.
-    bool allowed(const std::string& method, const std::string& host, const std::string& origin, bool changes) const;
+    // Whether a request for that path with that method, Host and Origin
+    // (empty when absent) may be served; when not, status(403) is its answer.
+    // On 127.0.0.1, "localhost" names it too.
+    bool allowed(const std::string& method, const std::string& path, const std::string& host,
+                 const std::string& origin) const;
 
-    // Whether the answer waits for a host's reply (up to its timeout): such a
-    // request is answered off the event loop.
-    static bool waitsForHost(const Request& request);
-    // The answer to a request; one that waitsForHost() may block.
+    // The answer to a request served now or off the loop, or to one of no
+    // route (a page's file, or 404). One off the loop may block.
     Answer answer(const Request& request);
 
     static std::string pathOf(const std::string& target);
@@ -98,12 +102,42 @@ public:
     static Answer status(int status);
 
 private:
-    Answer api(const Request& request, const std::string& path);
-    Answer clock(const std::string& body);
-    Answer battery(const std::string& body);
-    Answer recording(const std::string& body);
-    Answer flow(const std::string& body);
-    Answer recordingFile(const std::string& target) const;
+    // GET /api/state: DeviceJson::state.
+    Answer state(const Request& request);
+    // GET /api/settings: the settings file as JSON; null when there is none.
+    Answer settings(const Request& request);
+    // GET /api/recordings: the recordings a replay may name: [{"name", "source"}].
+    Answer recordings(const Request& request);
+    // GET /api/day.svg: the chart of the day so far (image/svg+xml).
+    Answer daySvg(const Request& request);
+    // GET /api/log[?after=N]: the kept log lines after event N: {"lines": [...], "last": N}.
+    Answer log(const Request& request);
+    // GET /api/views?process=NAME: that process's window as a view tree, frames in screen points.
+    Answer views(const Request& request);
+    // GET /api/recording: {"recording": NAME} while one runs, else {"recording": null}.
+    Answer currentRecording(const Request& request);
+    // GET /api/recording.webm?name=NAME: a recording made here (video/webm).
+    Answer recordingFile(const Request& request);
+    // POST /api/touch: {"phase": "began"|"moved"|"ended"|"cancelled", "x": X, "y": Y}.
+    Answer touch(const Request& request);
+    // POST /api/home: the home button; {"foreground"}.
+    Answer home(const Request& request);
+    // POST /api/clock: {"advance": SECONDS} or {"rate": R | "manual" | "real"}.
+    Answer clock(const Request& request);
+    // POST /api/battery: ApiRequest::battery's bodies; the battery, with its "model" for a model.
+    Answer battery(const Request& request);
+    // POST /api/rotate: {"orientation": ...} or none; {orientation, width, height}.
+    Answer rotate(const Request& request);
+    // POST /api/lock: {"seconds": S}: the device sleeps that long and wakes; {"from", "until"}.
+    Answer lock(const Request& request);
+    // POST /api/recording: {"start": NAME} or {"stop": true}: the screen
+    // recorded as NAME.webm; {"recording": NAME}, or {"recording": null,
+    // "stopped": NAME, "bytes": N} once stopped.
+    Answer recording(const Request& request);
+    // POST /api/flow: a flow file's text (YAML), run on the device as it
+    // stands, one at a time (LiveFlowRun); {"flow": NAME, "steps": N} at once,
+    // then flow events tell of each step. 409 while one runs.
+    Answer flow(const Request& request);
     Answer file(const std::string& path) const;
 
     LiveDevice& device_;

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "ApiError.h"
+#include "DeviceJson.h"
 #include "LiveDevice.h"
 #include "Routes.h"
 #include "ScreenEncoder.h"
@@ -16,14 +16,6 @@ namespace websocket = beast::websocket;
 using nlohmann::json;
 
 namespace {
-
-// The events the page follows as text; the screen's come as updates.
-bool forwarded(const std::string& type) {
-    return type == "process" || type == "foreground" || type == "clock" || type == "battery" || type == "bar" ||
-           type == "settings" || type == "log" || type == "day" || type == "batteryModel" ||
-           type == "orientation" || type == "lock" ||
-           type == "recording" || type == "flow";
-}
 
 // The "id" of a message that could not be taken, when one can be read from it.
 std::optional<std::uint64_t> idOf(const std::string& text) {
@@ -64,28 +56,20 @@ void StreamSession::accept(Request request) {
 
 void StreamSession::begin() {
     context_.events.subscribe(shared_from_this());
-    sendText(snapshot());
+    LiveDevice& device = context_.device;
+    auto lines = device.events().logLines(0);
+    if (lines.size() > snapshotLogLines)
+        lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(lines.size() - snapshotLogLines));
+    sendText(StreamMessages::snapshot(device.state(), device.settingsReport(), device.bars(), lines));
     updateScreen();
     read();
 }
 
-json StreamSession::snapshot() const {
-    LiveDevice& device = context_.device;
-    json log = json::array();
-    auto lines = device.events().logLines(0);
-    const std::size_t first = lines.size() > snapshotLogLines ? lines.size() - snapshotLogLines : 0;
-    for (std::size_t i = first; i < lines.size(); ++i) {
-        json line = lines[i].data;
-        line["sequence"] = lines[i].sequence;
-        log.push_back(line);
-    }
-    return {{"type", "snapshot"}, {"state", device.state()}, {"settings", device.settingsReport()}, {"bars", device.bars()}, {"log", log}};
-}
-
-void StreamSession::deliver(const DeviceEvents::Event& event) {
+void StreamSession::deliver(const DeviceEvent& event) {
     if (!open_) return;
-    if (event.type == "screen") return updateScreen();
-    if (forwarded(event.type)) sendText({{"type", event.type}, {"sequence", event.sequence}, {"data", event.data}});
+    // The screen's events come to the page as updates.
+    if (event.kind() == EventKind::screen) return updateScreen();
+    sendText(StreamMessages::event(event));
 }
 
 void StreamSession::read() {
@@ -107,24 +91,23 @@ void StreamSession::received(beast::error_code error) {
 }
 
 void StreamSession::handle(const std::string& text) {
-    ApiRequest::StreamMessage message;
+    StreamMessages::FromPage message;
     try {
-        message = ApiRequest::streamMessage(text);
-    } catch (const ApiError& e) {
-        json refusal = {{"type", "error"}, {"error", e.what()}};
-        if (auto id = idOf(text)) refusal["id"] = *id;
-        return sendText(refusal);
+        message = StreamMessages::parse(text);
+    } catch (const StreamMessages::Refusal& e) {
+        return sendText(StreamMessages::refused(e.what(), idOf(text)));
     }
-    if (message.kind != ApiRequest::StreamMessage::Kind::drawn) return queue(message);
+    if (message.kind != StreamMessages::FromPage::Kind::drawn) return queue(message);
     if (!awaitingDrawn_ || message.sequence != screen_)
-        return sendText({{"type", "error"}, {"error", "no screen update " + std::to_string(message.sequence) + " waits to be drawn"}});
+        return sendText(
+            StreamMessages::refused("no screen update " + std::to_string(message.sequence) + " waits to be drawn"));
     awaitingDrawn_ = false;
     updateScreen();
 }
 
-void StreamSession::queue(const ApiRequest::StreamMessage& action) {
-    using Kind = ApiRequest::StreamMessage::Kind;
-    const auto isMove = [](const ApiRequest::StreamMessage& message) {
+void StreamSession::queue(const StreamMessages::FromPage& action) {
+    using Kind = StreamMessages::FromPage::Kind;
+    const auto isMove = [](const StreamMessages::FromPage& message) {
         return message.kind == Kind::touch && message.touch.phase == TouchPhase::moved;
     };
     if (isMove(action) && !actions_.empty() && isMove(actions_.back())) {
@@ -140,23 +123,23 @@ void StreamSession::queue(const ApiRequest::StreamMessage& action) {
 void StreamSession::act() {
     if (acting_ || actions_.empty() || !open_) return;
     acting_ = true;
-    const ApiRequest::StreamMessage action = actions_.front();
+    const StreamMessages::FromPage action = actions_.front();
     actions_.pop_front();
     context_.offLoop([self = shared_from_this(), action] {
         LiveDevice& device = self->context_.device;
-        json answer = {{"type", "answer"}, {"id", action.id}};
+        json answer;
         try {
-            if (action.kind == ApiRequest::StreamMessage::Kind::home) {
+            json result;
+            if (action.kind == StreamMessages::FromPage::Kind::home) {
                 device.home();
-                answer["result"] = {{"foreground", device.foreground()}};
+                result = {{"foreground", device.foreground()}};
             } else {
-                answer["result"] = device.touch(action.touch.phase, action.touch.x, action.touch.y);
+                result = device.touch(action.touch.phase, action.touch.x, action.touch.y);
             }
+            answer = StreamMessages::answer(action.id, std::move(result), device.screenSequence());
         } catch (const LiveFailure& e) {
-            answer["error"] = e.what();
-            answer["status"] = Routes::statusOf(e.kind());
+            answer = StreamMessages::failed(action.id, e.what(), Routes::statusOf(e.kind()), device.screenSequence());
         }
-        answer["screen"] = device.screenSequence();
         self->context_.onLoop([self, answer = std::move(answer)] {
             self->acting_ = false;
             self->sendText(answer);
@@ -167,7 +150,7 @@ void StreamSession::act() {
 
 void StreamSession::sendText(const json& message) {
     if (!open_) return;
-    auto bytes = std::make_shared<const std::string>(message.dump(-1, ' ', false, json::error_handler_t::replace));
+    auto bytes = std::make_shared<const std::string>(DeviceJson::text(message));
     pendingText_ += bytes->size();
     if (pendingText_ > maximumPendingText)
         return fail(websocket::close_code::policy_error, "the page fell behind; reconnect for the latest state");

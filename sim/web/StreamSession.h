@@ -10,36 +10,22 @@
 #include <memory>
 #include <string>
 
-#include "ApiRequest.h"
 #include "ConnectionSlot.h"
 #include "EventHub.h"
 #include "ServerContext.h"
+#include "StreamMessages.h"
 
 // GET /api/stream: the page's WebSocket, on the event loop. Everything live
-// goes over it.
+// goes over it; its messages are declared in StreamMessages.
 //
-// To the page:
-//   - binary messages: screen updates, ScreenUpdateMessage's format, each
-//     bringing the page from the picture it has to the screen's latest. At
-//     most one is on its way at a time: the next goes once the page says it
-//     drew this one ({"type": "drawn", "sequence": S}), made from whatever the
-//     screen shows by then, so a slow page skips pictures instead of queueing
-//     them.
-//     A screen update goes out ahead of the text that came while it was
-//     being made (a touch's answer among it): the browser takes a stream's
-//     messages one after another, and the picture is what the person at the
-//     page waits for.
-//   - text messages, JSON objects with a "type":
-//       snapshot  first, once: {"state": as GET /api/state, "settings":
-//                 {"settings": ...} or {"error": ...}, "bars": [...], "log": [...]}
-//       process, foreground, clock, battery, batteryModel, bar, day, settings, orientation, lock, log
-//                 the device's events as they happen: {"type", "sequence", "data"}
-//       answer    {"id", "result", "screen"} once a touch or home button the
-//                 page sent was handled ("screen": the screen's sequence by
-//                 then), or {"id", "error", "status"}
-//       error     {"error"} (with the "id" when it could be read) for a
-//                 message that cannot be taken
-// From the page: touches, the home button and "drawn" (ApiRequest::streamMessage).
+// Screen updates: each brings the page from the picture it has to the
+// screen's latest. At most one is on its way at a time: the next goes once
+// the page says it drew this one ("drawn"), made from whatever the screen
+// shows by then, so a slow page skips pictures instead of queueing them. A
+// screen update goes out ahead of the text that came while it was being made
+// (a touch's answer among it): the browser takes a stream's messages one
+// after another, and the picture is what the person at the page waits for.
+//
 // Touches and home go to the device one at a time, in order; moves that come
 // while the device is busy merge into the latest one.
 //
@@ -59,7 +45,7 @@ public:
     static void start(ServerContext& context, boost::beast::tcp_stream stream, ConnectionSlot slot, Request request);
 
     StreamSession(ServerContext& context, boost::beast::tcp_stream stream, ConnectionSlot slot);
-    void deliver(const DeviceEvents::Event& event) override;
+    void deliver(const DeviceEvent& event) override;
 
 private:
     struct Outgoing {
@@ -72,14 +58,13 @@ private:
     void read();
     void received(boost::beast::error_code error);
     void handle(const std::string& text);
-    void queue(const ApiRequest::StreamMessage& action);
+    void queue(const StreamMessages::FromPage& action);
     void act();
     void sendText(const nlohmann::json& message);
     void write();
     // Asks for the next screen update when the page may have one.
     void updateScreen();
     void fail(boost::beast::websocket::close_code code, const std::string& reason);
-    nlohmann::json snapshot() const;
 
     ServerContext& context_;
     boost::beast::websocket::stream<boost::beast::tcp_stream> socket_;
@@ -92,7 +77,7 @@ private:
     std::size_t pendingText_ = 0;
     bool writing_ = false;
 
-    std::deque<ApiRequest::StreamMessage> actions_;
+    std::deque<StreamMessages::FromPage> actions_;
     bool acting_ = false;
 
     std::uint64_t screen_ = 0;   // the sequence of the last update sent

@@ -1,7 +1,7 @@
 // The day on the page: a recorded day replayed from the battery panel on a
 // manual clock moved forward from the clock panel, and the Day panel's chart
-// of what the bar did beside the true charge; the clock's rate from its
-// selector; a lock from the Lock button.
+// of what the bar did beside the true charge, all on the recording's time of
+// day; the clock's rate from its selector; a lock from the Lock button.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
@@ -84,6 +84,56 @@ test('the battery panel sets a model and the clock panel runs the clock at a cho
   assert.equal((await device.state()).clock, clock);
   await eventually(async () => (await page.locator('#clock-rate').inputValue()) === 'manual', 'the selector shows manual');
   assert.deepEqual(page.pageErrors, []);
+});
+
+// "H:MM" of a number of seconds since midnight.
+function minuteText(seconds) {
+  const ofDay = ((Math.floor(seconds) % 86400) + 86400) % 86400;
+  return `${Math.floor(ofDay / 3600)}:${String(Math.floor((ofDay % 3600) / 60)).padStart(2, '0')}`;
+}
+
+// The time of day at the right end of the Day panel's chart, which ends at
+// device time `end` and begins at 0: from the last label of its time axis,
+// where that label stands between the plot's edges.
+async function chartEndTime(page, end) {
+  const axis = await page.evaluate(() => {
+    const svg = document.querySelector('#day svg');
+    const ticks = svg ? [...svg.querySelectorAll('text.label[text-anchor="middle"]')] : [];
+    if (ticks.length === 0) return null;
+    const edges = svg.querySelector('path.axis').getAttribute('d').match(/-?[\d.]+/g).map(Number);
+    const last = ticks[ticks.length - 1];
+    return { left: edges[0], right: edges[4], x: Number(last.getAttribute('x')), text: last.textContent };
+  });
+  if (!axis) return null;
+  const [hours, minutes] = axis.text.split(':').map(Number);
+  const tickTime = ((axis.x - axis.left) / (axis.right - axis.left)) * end;
+  return minuteText(Math.round(hours * 3600 + minutes * 60 + (end - tickTime)));
+}
+
+test('after a replay from the page, the clock panel, the status bar and the day chart show its time of day', async (t) => {
+  const device = await LiveDevice.start({ battery: { current: 500, max: 1000 }, defaults: [['enabled', '-bool', 'true']] });
+  t.after(() => device.stop());
+  const page = await openDevicePage(browser, device);
+  // The replay starts at a device time of its own, past the device's start.
+  await page.click('button[data-advance="300"]');
+  await eventually(async () => (await device.state()).clock === 300, 'the clock at 300 s');
+  await eventually(async () => (await page.locator('#replay-recording option').count()) >= 3, 'the recordings offered');
+  await page.selectOption('#replay-recording', 'working-day.dat');
+  await page.click('#battery-replay-form button[type="submit"]');
+  await eventually(async () => (await device.state()).batteryModel?.kind === 'replay', 'the replay running');
+  await page.fill('#advance-seconds', '3700');
+  await page.click('#advance-form button[type="submit"]');
+  await eventually(async () => (await device.state()).clock === 4000, 'the clock at 4000 s');
+
+  const { clock, wallClock, batteryModel } = await device.state();
+  assert.equal(wallClock.epoch, batteryModel.from - 300, 'the time of day is the recording\'s from the replay on');
+  const expected = minuteText(wallClock.epoch + clock + wallClock.utcOffset);
+  const statusBar = async () =>
+    findView(await device.views('SpringBoard'), (view) => view.class === 'UIStatusBarItemView' && view.text)?.text;
+  const panel = async () => (await page.locator('#clock').innerText()).replace(/:\d\d$/, '');
+  await eventually(async () => (await statusBar()) === expected, `the status bar at ${expected}`);
+  await eventually(async () => (await panel()) === expected, `the clock panel at ${expected}`);
+  await eventually(async () => (await chartEndTime(page, clock)) === expected, `the day chart ending at ${expected}`);
 });
 
 test('the Lock button sleeps the device an hour: the bar keeps its reading until it wakes, and the Day panel shades the lock', async (t) => {

@@ -115,7 +115,8 @@ test('a flow recorded on the page ends on the same screen, pixel for pixel, on a
   const page = await openDevicePage(browser, recorded);
 
   await page.click('text=+5 min');
-  await eventually(async () => (await page.locator('#clock').innerText()) === '00:05:00', 'the clock moved');
+  await eventually(async () => (await page.locator('#clock-seconds').innerText()).startsWith('300 s since start'),
+    'the clock moved');
   await page.click('#flow-record');
   await tapTextShown(page, recorded, 'SpringBoard', 'Settings');
   await tapTextShown(page, recorded, 'Preferences', 'Quorvel');

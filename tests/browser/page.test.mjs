@@ -69,10 +69,11 @@ test('the battery and clock panels drive the device, and a failed reading shows 
   const bar = await eventually(async () => findView(await device.views('SpringBoard'), (view) => view.tag === barTag), 'the bar');
   const row = Math.floor((bar.frame[1] + bar.frame[3] / 2) * model.scale);
 
+  const since = () => page.locator('#clock-seconds').innerText();
   await page.click('text=+5 min');
-  await eventually(async () => (await page.locator('#clock').innerText()) === '00:05:00', 'the clock at 00:05:00');
+  await eventually(async () => (await since()).startsWith('300 s since start'), 'the clock 300 s on');
   await page.click('text=+1 h');
-  await eventually(async () => (await page.locator('#clock').innerText()) === '01:05:00', 'the clock at 01:05:00');
+  await eventually(async () => (await since()).startsWith('3900 s since start'), 'the clock 3900 s on');
 
   await page.click('#battery-none');
   await eventually(async () => (await device.state()).battery?.none === true, 'no battery on the device');

@@ -53,7 +53,8 @@ test('Record and Stop make a video the page offers as a file and plays, ending o
   await tapText(page, device, 'SpringBoard', 'Settings');
   await tapText(page, device, 'Preferences', 'Quorvel');
   await page.click('text=+5 min');
-  await eventually(async () => (await page.locator('#clock').innerText()) === '00:05:00', 'the clock moved');
+  await eventually(async () => (await page.locator('#clock-seconds').innerText()).startsWith('300 s since start'),
+    'the clock moved');
   await page.click('#recording-button');
 
   const file = page.locator('#recording-file');

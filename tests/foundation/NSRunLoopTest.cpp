@@ -56,6 +56,23 @@ TEST_F(NSRunLoopTest, RepeatingTimerFiresEveryIntervalOnTheVirtualClock) {
     EXPECT_EQ(counter->firings, (std::vector<double>{300.0, 600.0, 900.0}));
 }
 
+// A timer's observer hears each firing with the clock at the time it fired,
+// also for the firings of one move that passes several.
+TEST_F(NSRunLoopTest, ATimerObserverHearsEachFiringAtItsTime) {
+    loop.useVirtualClock(0);
+    auto counter = Counter::alloc();
+    auto other = Counter::alloc();
+    NSTimer::scheduledTimerWithTimeInterval(300.0, counter, "tick", nullptr, true);
+    NSTimer::scheduledTimerWithTimeInterval(450.0, other, "tick", nullptr, false);
+    std::vector<std::pair<double, NSObject*>> heard;
+    loop.addTimerObserver([&](const NSTimer& timer) { heard.emplace_back(loop.now(), timer.target()); });
+    loop.advanceClock(950.0);
+    // A one-shot timer has let its target go once it fired.
+    const std::vector<std::pair<double, NSObject*>> expected = {
+        {300.0, counter.get()}, {450.0, nullptr}, {600.0, counter.get()}, {900.0, counter.get()}};
+    EXPECT_EQ(heard, expected);
+}
+
 TEST_F(NSRunLoopTest, TheRunLoopKeepsTheTimerAndTheTimerKeepsItsTarget) {
     std::weak_ptr<Counter> watched;
     {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "RenderedImage.h"
+#include "foundation/NSDate.h"
+#include "foundation/NSRunLoop.h"
 #include "support/InkBounds.h"
 #include "uikit/UIStatusBar.h"
 
@@ -156,3 +158,38 @@ TEST(UIStatusBar, TheSignalBarsLieOnWholePixels) {
             << "the bars are equally wide";
     }
 }
+
+namespace {
+
+// A date set anew shows at once, and the next minute is timed from it: the
+// minute timed before is dropped, not kept beside the new one.
+TEST(UIStatusBar, ShowsADateSetAnewAtOnceAndTimesTheMinuteFromIt) {
+    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    loop.reset();
+    loop.useVirtualClock(0);
+    constexpr double morning = 1710230400;  // 2024-03-12 8:00 UTC
+    NSDate::setEpoch(morning + 30, 0);
+    auto bar = UIStatusBar::alloc();
+    bar->initWithFrame(CGRectMake(0, 0, 320, 20));
+    UIStatusBarItemView* time = nullptr;
+    for (const auto& view : bar->subviews())
+        if (auto* item = dynamic_cast<UIStatusBarItemView*>(view.get()); item && item->kind() == UIStatusBarItemView::Kind::time)
+            time = item;
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->timeText(), "8:00");
+
+    NSDate::setEpoch(morning + 5 * 3600 + 50, 0);
+    bar->significantTimeChange();
+    EXPECT_EQ(time->timeText(), "13:00");
+    EXPECT_EQ(loop.timerCount(), 1u);
+    loop.advanceClock(9);
+    EXPECT_EQ(time->timeText(), "13:00");
+    loop.advanceClock(1);
+    EXPECT_EQ(time->timeText(), "13:01");
+    EXPECT_EQ(loop.timerCount(), 1u);
+
+    NSDate::reset();
+    loop.reset();
+}
+
+}  // namespace

@@ -36,9 +36,8 @@ export class BarPanel {
     if (typeof bar.reading !== 'number') {
       cells.push('no bar', '', '');
     } else {
-      const reading = typeof bar.reading === 'number' ? bar.reading.toFixed(3) : '–';
       const [x, y, width, height] = Array.isArray(bar.frame) ? bar.frame : [];
-      cells.push(reading, String(bar.drawCount ?? '–'), `${width}×${height} at (${x}, ${y})`);
+      cells.push(bar.reading.toFixed(3), String(bar.drawCount ?? '–'), `${width}×${height} at (${x}, ${y})`);
       row.dataset.drawCount = String(bar.drawCount ?? '');
     }
     for (const text of cells) {

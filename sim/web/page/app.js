@@ -39,7 +39,7 @@ const screen = new Screen(
   (message) => errors.add(message),
 );
 const processes = new ProcessPanel(byId('processes'));
-const clock = new ClockPanel(byId('clock'), byId('clock-seconds'));
+const clock = new ClockPanel(byId('clock'), byId('clock-date'), byId('clock-seconds'));
 const settings = new SettingsPanel(byId('settings'));
 const log = new LogPanel(byId('log'));
 const bars = new BarPanel(byId('bars'));
@@ -87,6 +87,7 @@ const device = {
   foreground: null,
   clockMode: null,
   clockRate: 0,
+  wallClock: null,
   model: null,
   orientation: 'portrait',
   battery: null,
@@ -175,7 +176,7 @@ function applySnapshot(snapshot) {
 const clockRate = byId('clock-rate');
 function showClock(reading) {
   if (Number.isFinite(reading)) device.clock = reading;
-  clock.render(reading, device.clockMode, device.clockRate);
+  clock.render(reading, device.clockMode, device.clockRate, device.wallClock);
   const rate = device.clockMode === 'manual' || device.clockMode === 'real' ? device.clockMode : String(device.clockRate);
   if (document.activeElement !== clockRate) clockRate.value = rate;
 }
@@ -185,6 +186,7 @@ function clockChanged(event) {
     device.clockMode = event.clockMode;
     device.clockRate = Number(event.rate ?? 0);
   }
+  if (event.wallClock) device.wallClock = event.wallClock;
   showClock(event.clock);
 }
 
@@ -200,8 +202,11 @@ function processChanged(event) {
   showProcesses();
 }
 
-const handlers = {
-  snapshot: applySnapshot,
+// The device's events, one handler for each kind the server names (its table
+// is in sim/live/DeviceEvent.h) but screen, whose pictures come as the
+// stream's binary updates; a test holds this table to the server's, one kind
+// a line. Each message is {type: KIND, sequence, data}.
+const eventHandlers = {
   process: (message) => processChanged(message.data ?? {}),
   foreground: (message) => {
     device.foreground = message.data?.process ?? null;
@@ -209,14 +214,14 @@ const handlers = {
     showProcesses();
   },
   clock: (message) => clockChanged(message.data ?? {}),
-  batteryModel: (message) => battery.renderModel(message.data ?? null),
-  day: () => day.refresh(),
   battery: (message) => {
     device.battery = message.data ?? null;
     battery.render(message.data);
     day.refresh();
   },
+  batteryModel: (message) => battery.renderModel(message.data ?? null),
   bar: (message) => bars.update(message.data),
+  day: () => day.refresh(),
   settings: (message) => showSettings(message.data),
   lock: (message) => showWaking(message.data ?? {}),
   orientation: (message) => {
@@ -228,6 +233,12 @@ const handlers = {
   log: (message) => addLogLine(Number(message.sequence), message.data ?? {}),
   recording: (message) => recording.render(message.data ?? {}),
   flow: (message) => flows.stepRan(message.data ?? {}),
+};
+
+// The stream's other text messages (sim/web/StreamMessages.h), held to the
+// server's list by the same test.
+const messageHandlers = {
+  snapshot: applySnapshot,
   answer: (message) => {
     screen.answered(message);
     if (typeof message.error === 'string') errors.add(`${message.status ?? ''} ${message.error}`.trim());
@@ -268,7 +279,7 @@ const stream = new Stream('/api/stream', {
       errors.add(refusal);
     }
   },
-  onMessage: (message) => handlers[message.type]?.(message),
+  onMessage: (message) => (eventHandlers[message.type] ?? messageHandlers[message.type])?.(message),
   onUpdate: (buffer) => screen.show(buffer),
 });
 screen.setStream(stream);

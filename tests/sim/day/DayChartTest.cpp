@@ -36,7 +36,7 @@ protected:
         record.clock = {eightOClock, 0};
         record.begin = 0;
         record.end = 4 * 3600;
-        record.recordBattery(BatteryModel::discharge({0, {80, 100, "Discharging"}}, 10), record.begin, record.end);
+        record.recordBattery(BatteryModel::discharge({0, {80, 100, BatteryStatus::discharging}}, 10), record.begin, record.end);
         record.addCharging(3600, 5400);
         record.locked = {{7200, 9000}};
         auto& springBoard = record.bar("SpringBoard");
@@ -212,7 +212,7 @@ TEST_F(DayChartTest, ThePngShowsTheShapesWhereTheGeometryPutsThem) {
     DayRecord flat;
     flat.clock = {eightOClock, 0};
     flat.end = 3 * 3600;
-    flat.recordBattery(BatteryModel::hold({0, {80, 100, "Full"}}), 0, flat.end);
+    flat.recordBattery(BatteryModel::hold({0, {80, 100, BatteryStatus::full}}), 0, flat.end);
     flat.addCharging(3600, 7200);
     flat.locked = {{8000, 9800}};
     flat.bar("SpringBoard").repaints.push_back({0, 0.5, 160});

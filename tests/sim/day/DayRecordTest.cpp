@@ -22,7 +22,7 @@ namespace {
 
 TEST(DayRecordTest, AChargeToFullIsALineUpThenFlatWithTheChargingShaded) {
     DayRecord record;
-    record.recordBattery(BatteryModel::charge({0, {57, 100, "Discharging"}}, 40), 0, 7200);
+    record.recordBattery(BatteryModel::charge({0, {57, 100, BatteryStatus::discharging}}, 40), 0, 7200);
     EXPECT_EQ(record.charge, (std::vector<Point>{{0, 57}, {3870, 100}, {7200, 100}}));
     EXPECT_EQ(record.charging, (std::vector<Span>{{0, 3870}}));
 }
@@ -38,7 +38,7 @@ TEST(DayRecordTest, AReplayKeepsItsBendsAndJumpsAndItsChargingSpans) {
                                                                      "recording"));
     DayRecord record;
     // Device time 100 plays the recording's 1000; the record stops before its last line.
-    record.recordBattery(BatteryModel::replay({100, {0, 100, "Full"}}, recording, 1000), 100, 3500);
+    record.recordBattery(BatteryModel::replay({100, {0, 100, BatteryStatus::full}}, recording, 1000), 100, 3500);
     EXPECT_EQ(record.charge,
               (std::vector<Point>{{100, 80}, {1100, 70}, {1100, 60}, {1600, 60}, {3400, 90}, {3500, 90}}));
     EXPECT_EQ(record.charging, (std::vector<Span>{{1600, 3500}})) << "charging until the line that says full";
@@ -46,10 +46,10 @@ TEST(DayRecordTest, AReplayKeepsItsBendsAndJumpsAndItsChargingSpans) {
 
 TEST(DayRecordTest, ModelsOneAfterAnotherMakeOneLineAndJoinTheirSpans) {
     DayRecord record;
-    record.recordBattery(BatteryModel::charge({0, {20, 100, "Charging"}}, 36), 0, 1000);
-    record.recordBattery(BatteryModel::charge({1000, {30, 100, "Charging"}}, 72), 1000, 2000);
-    record.recordBattery(BatteryModel::discharge({2000, {50, 100, "Charging"}}, 36), 2000, 3000);
-    record.recordBattery(BatteryModel::charge({3000, {40, 100, "Charging"}}, 36), 3000, 4000);
+    record.recordBattery(BatteryModel::charge({0, {20, 100, BatteryStatus::charging}}, 36), 0, 1000);
+    record.recordBattery(BatteryModel::charge({1000, {30, 100, BatteryStatus::charging}}, 72), 1000, 2000);
+    record.recordBattery(BatteryModel::discharge({2000, {50, 100, BatteryStatus::charging}}, 36), 2000, 3000);
+    record.recordBattery(BatteryModel::charge({3000, {40, 100, BatteryStatus::charging}}, 36), 3000, 4000);
     EXPECT_EQ(record.charge, (std::vector<Point>{{0, 20}, {1000, 30}, {2000, 50}, {3000, 40}, {4000, 50}}));
     EXPECT_EQ(record.charging, (std::vector<Span>{{0, 2000}, {3000, 4000}}));
 }

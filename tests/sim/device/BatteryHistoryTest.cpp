@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -182,21 +181,6 @@ TEST_F(BatteryHistoryTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
     }
 }
 
-TEST_F(BatteryHistoryTest, HostFilesAreTheChargeHistoriesNewestFirst) {
-    const fs::path older = write("history-charge-OLD_BATTERY-1.dat", morning);
-    const fs::path newer = write("history-charge-BAT0-17.dat", morning);
-    write("history-rate-BAT0-17.dat", morning);
-    write("history-time-full-BAT0-17.dat", morning);
-    write("history-charge-BAT0-17.dat.old", morning);
-    fs::create_directories(folder.path("/var/lib/upower/history-charge-folder.dat"));
-    const auto now = fs::file_time_type::clock::now();
-    fs::last_write_time(older, now - std::chrono::hours(48));
-    fs::last_write_time(newer, now - std::chrono::minutes(10));
-
-    EXPECT_EQ(BatteryHistory::hostFiles(folder.path("/var/lib/upower")), (std::vector<fs::path>{newer, older}));
-    EXPECT_TRUE(BatteryHistory::hostFiles(folder.path("/var/lib/no-upower")).empty());
-}
-
 TEST_F(BatteryHistoryTest, UPowerStatesBecomeTheKernelsStatusWords) {
     const std::pair<State, const char*> cases[] = {
         {State::charging, "Charging"},
@@ -208,7 +192,7 @@ TEST_F(BatteryHistoryTest, UPowerStatesBecomeTheKernelsStatusWords) {
         {State::unknown, "Unknown"},
     };
     for (const auto& [state, status] : cases) {
-        EXPECT_EQ(BatteryHistory::powerSupplyStatus(state), status);
+        EXPECT_EQ(batteryStatusName(BatteryHistory::powerSupplyStatus(state)), status);
         // The word UPower writes reads back as the same state.
         const std::string line = "1000\t50.000\t" + std::string(BatteryHistory::stateName(state)) + "\n";
         EXPECT_EQ(BatteryHistory::parse("999\t50\tcharging\n" + line, "text").lines().back().state, state);

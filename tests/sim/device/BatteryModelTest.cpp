@@ -13,7 +13,7 @@
 
 // Found by gtest beside the type.
 std::ostream& operator<<(std::ostream& out, const BatteryModel::Reading& reading) {
-    return out << reading.current << "/" << reading.maximum << " " << reading.status;
+    return out << reading.current << "/" << reading.maximum << " " << batteryStatusName(reading.status);
 }
 
 namespace {
@@ -41,8 +41,8 @@ std::shared_ptr<const BatteryHistory> history() {
 }
 
 TEST(BatteryModelTest, AHeldBatteryKeepsWhatItSaidForGood) {
-    const auto model = BatteryModel::hold({50, {57, 100, "Not charging"}});
-    for (double time : {0.0, 50.0, 1e6}) EXPECT_EQ(model.at(time), (Reading{57, 100, "Not charging"}));
+    const auto model = BatteryModel::hold({50, {57, 100, BatteryStatus::notCharging}});
+    for (double time : {0.0, 50.0, 1e6}) EXPECT_EQ(model.at(time), (Reading{57, 100, BatteryStatus::notCharging}));
     EXPECT_EQ(model.nextChange(50), infinity);
     EXPECT_DOUBLE_EQ(model.segmentAt(1e6).percent, 57);
 }
@@ -54,47 +54,47 @@ TEST(BatteryModelTest, RatesMoveTheChargeInTheDevicesOwnUnits) {
         double after;  // seconds after the start
         Reading reading;
     };
-    const Start percent{100, {57, 100, "Unknown"}};
-    const Start milliampHours{100, {2850, 5000, "Unknown"}};
+    const Start percent{100, {57, 100, BatteryStatus::unknown}};
+    const Start milliampHours{100, {2850, 5000, BatteryStatus::unknown}};
     const Case cases[] = {
-        {"discharge at the start", BatteryModel::discharge(percent, 12), 0, {57, 100, "Discharging"}},
-        {"discharge half an hour", BatteryModel::discharge(percent, 12), hour / 2, {51, 100, "Discharging"}},
-        {"discharge an hour", BatteryModel::discharge(percent, 12), hour, {45, 100, "Discharging"}},
-        {"discharge to empty", BatteryModel::discharge(percent, 12), 4.75 * hour, {0, 100, "Discharging"}},
-        {"discharge stays empty", BatteryModel::discharge(percent, 12), 48 * hour, {0, 100, "Discharging"}},
-        {"discharge in mAh", BatteryModel::discharge(milliampHours, 12), hour, {2250, 5000, "Discharging"}},
-        {"charge an hour", BatteryModel::charge(percent, 40), hour, {97, 100, "Charging"}},
-        {"charge shows 100 before it is full", BatteryModel::charge(percent, 40), 3869, {100, 100, "Charging"}},
-        {"charge is full after 1.075 hours", BatteryModel::charge(percent, 40), 3870, {100, 100, "Full"}},
-        {"charge stays full", BatteryModel::charge(percent, 40), 48 * hour, {100, 100, "Full"}},
+        {"discharge at the start", BatteryModel::discharge(percent, 12), 0, {57, 100, BatteryStatus::discharging}},
+        {"discharge half an hour", BatteryModel::discharge(percent, 12), hour / 2, {51, 100, BatteryStatus::discharging}},
+        {"discharge an hour", BatteryModel::discharge(percent, 12), hour, {45, 100, BatteryStatus::discharging}},
+        {"discharge to empty", BatteryModel::discharge(percent, 12), 4.75 * hour, {0, 100, BatteryStatus::discharging}},
+        {"discharge stays empty", BatteryModel::discharge(percent, 12), 48 * hour, {0, 100, BatteryStatus::discharging}},
+        {"discharge in mAh", BatteryModel::discharge(milliampHours, 12), hour, {2250, 5000, BatteryStatus::discharging}},
+        {"charge an hour", BatteryModel::charge(percent, 40), hour, {97, 100, BatteryStatus::charging}},
+        {"charge shows 100 before it is full", BatteryModel::charge(percent, 40), 3869, {100, 100, BatteryStatus::charging}},
+        {"charge is full after 1.075 hours", BatteryModel::charge(percent, 40), 3870, {100, 100, BatteryStatus::full}},
+        {"charge stays full", BatteryModel::charge(percent, 40), 48 * hour, {100, 100, BatteryStatus::full}},
         {"charge above full is full at once",
-         BatteryModel::charge({0, {105, 100, "Charging"}}, 40),
+         BatteryModel::charge({0, {105, 100, BatteryStatus::charging}}, 40),
          0,
-         {105, 100, "Full"}},
-        {"before the start reads as the start", BatteryModel::discharge(percent, 12), -50, {57, 100, "Discharging"}},
+         {105, 100, BatteryStatus::full}},
+        {"before the start reads as the start", BatteryModel::discharge(percent, 12), -50, {57, 100, BatteryStatus::discharging}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.model.at(c.model.start().time + c.after), c.reading) << c.what;
 }
 
 TEST(BatteryModelTest, AReplayPlaysTheRecordingFromItsStartOnTheDeviceClock) {
     // Device time 200 plays the recording's 1005; the maximum is fine enough to show three decimals.
-    const auto model = BatteryModel::replay({200, {1, 100000, "Full"}}, history(), 1005);
+    const auto model = BatteryModel::replay({200, {1, 100000, BatteryStatus::full}}, history(), 1005);
     struct Case {
         double recordingTime;
         Reading reading;
     };
     const Case cases[] = {
-        {1005, {80000, 100000, "Discharging"}},  {2805, {74000, 100000, "Discharging"}},  // halfway from 80 to 68
-        {4604, {68003, 100000, "Discharging"}},  {4605, {60000, 100000, "Discharging"}},  // the jump
-        {4700, {60000, 100000, "Not charging"}}, {6510, {79750, 100000, "Charging"}},
-        {8400, {100000, 100000, "Full"}},        {99999, {100000, 100000, "Full"}},
+        {1005, {80000, 100000, BatteryStatus::discharging}},  {2805, {74000, 100000, BatteryStatus::discharging}},  // halfway from 80 to 68
+        {4604, {68003, 100000, BatteryStatus::discharging}},  {4605, {60000, 100000, BatteryStatus::discharging}},  // the jump
+        {4700, {60000, 100000, BatteryStatus::notCharging}}, {6510, {79750, 100000, BatteryStatus::charging}},
+        {8400, {100000, 100000, BatteryStatus::full}},        {99999, {100000, 100000, BatteryStatus::full}},
     };
     for (const Case& c : cases) EXPECT_EQ(model.at(200 + c.recordingTime - 1005), c.reading) << c.recordingTime;
 
     // From before the first charge: the boot marker's state, the first charge.
-    const auto fromBoot = BatteryModel::replay({0, {0, 100, "Full"}}, history(), 1000);
-    EXPECT_EQ(fromBoot.at(0), (Reading{80, 100, "Unknown"}));
-    EXPECT_EQ(fromBoot.at(5), (Reading{80, 100, "Discharging"}));
+    const auto fromBoot = BatteryModel::replay({0, {0, 100, BatteryStatus::full}}, history(), 1000);
+    EXPECT_EQ(fromBoot.at(0), (Reading{80, 100, BatteryStatus::unknown}));
+    EXPECT_EQ(fromBoot.at(5), (Reading{80, 100, BatteryStatus::discharging}));
 }
 
 // Walks a model from its start by nextChange and checks, at each change, that
@@ -131,48 +131,48 @@ int walk(const BatteryModel& model, double until, long long step = 1) {
 
 TEST(BatteryModelTest, NextChangeIsExactlyWhenTheFilesChange) {
     // From 57 to 0 one unit at a time, each half a unit's time off the whole hour marks.
-    const auto discharge = BatteryModel::discharge({100, {57, 100, "Discharging"}}, 12);
+    const auto discharge = BatteryModel::discharge({100, {57, 100, BatteryStatus::discharging}}, 12);
     EXPECT_EQ(walk(discharge, 10 * hour), 57);
     EXPECT_NEAR(discharge.nextChange(100), 100 + 150, 1e-6);
     EXPECT_EQ(discharge.nextChange(100 + 5 * hour), infinity) << "empty for good";
 
     // 43 units up, then the status turns to Full.
-    EXPECT_EQ(walk(BatteryModel::charge({0, {57, 100, "Discharging"}}, 40), 10 * hour), 44);
+    EXPECT_EQ(walk(BatteryModel::charge({0, {57, 100, BatteryStatus::discharging}}, 40), 10 * hour), 44);
 
     // A replay at a fine maximum changes often; at whole percent, about once a percent moved,
     // plus the status changes and the jump.
-    const auto fine = BatteryModel::replay({0, {0, 100000, "Full"}}, history(), 1000);
-    const auto coarse = BatteryModel::replay({0, {0, 100, "Full"}}, history(), 1000);
+    const auto fine = BatteryModel::replay({0, {0, 100000, BatteryStatus::full}}, history(), 1000);
+    const auto coarse = BatteryModel::replay({0, {0, 100, BatteryStatus::full}}, history(), 1000);
     const int fineChanges = walk(fine, 3 * hour), coarseChanges = walk(coarse, 3 * hour);
     EXPECT_GT(fineChanges, 50000);
     EXPECT_GE(coarseChanges, 12 + 40 + 5);
     EXPECT_LE(coarseChanges, 12 + 40 + 5 + 4);
 
     // Late in a long device life the times are large; the changes are still found.
-    EXPECT_EQ(walk(BatteryModel::discharge({1e9, {57, 100, "Discharging"}}, 12), 1e9 + 10 * hour), 57);
+    EXPECT_EQ(walk(BatteryModel::discharge({1e9, {57, 100, BatteryStatus::discharging}}, 12), 1e9 + 10 * hour), 57);
 }
 
 TEST(BatteryModelTest, ALargerStepRewritesAFineBatteryLessOften) {
     // µAh: 0.1 % of the maximum is 4000 units, 30 seconds at 12 % an hour.
-    const auto model = BatteryModel::discharge({0, {2280000, 4000000, "Discharging"}}, 12);
+    const auto model = BatteryModel::discharge({0, {2280000, 4000000, BatteryStatus::discharging}}, 12);
     EXPECT_EQ(walk(model, hour, 4000), 120);
     EXPECT_NEAR(model.nextChange(0, 4000), 30 - 0.5 * 3600 / 480000, 1e-6);
     // Where the charge stops the files get its last value, even less than a step on.
-    const auto empty = BatteryModel::discharge({0, {6000, 4000000, "Discharging"}}, 12);
+    const auto empty = BatteryModel::discharge({0, {6000, 4000000, BatteryStatus::discharging}}, 12);
     EXPECT_EQ(walk(empty, hour, 4000), 2);
     EXPECT_EQ(empty.at(hour).current, 0);
     // The replay's jump and its status changes come through whatever the step.
-    EXPECT_GE(walk(BatteryModel::replay({0, {0, 100000, "Full"}}, history(), 1000), 3 * hour, 5000), 5);
+    EXPECT_GE(walk(BatteryModel::replay({0, {0, 100000, BatteryStatus::full}}, history(), 1000), 3 * hour, 5000), 5);
 }
 
 // How a model is kept from one run of the device to the next: from where it
 // stood, with device time counting from 0 again, saying the same from then on.
 TEST(BatteryModelTest, AContinuedModelSaysWhatTheModelSaidFromThereOn) {
     const BatteryModel models[] = {
-        BatteryModel::hold({50, {57, 100, "Not charging"}}),
-        BatteryModel::discharge({10, {900, 1000, "Discharging"}}, 30),
-        BatteryModel::charge({10, {200, 1000, "Discharging"}}, 60),
-        BatteryModel::replay({200, {1, 1000, "Full"}}, history(), 1005),
+        BatteryModel::hold({50, {57, 100, BatteryStatus::notCharging}}),
+        BatteryModel::discharge({10, {900, 1000, BatteryStatus::discharging}}, 30),
+        BatteryModel::charge({10, {200, 1000, BatteryStatus::discharging}}, 60),
+        BatteryModel::replay({200, {1, 1000, BatteryStatus::full}}, history(), 1005),
     };
     for (const BatteryModel& model : models) {
         const BatteryModel continued = model.continuedAt(3800);
@@ -193,7 +193,7 @@ TEST(BatteryModelTest, ItsJsonFormGivesTheSameModelBack) {
     TemporaryDevice folder;
     folder.write("/recording.dat", recording);
     const std::string path = folder.path("/recording.dat").string();
-    const Start start{120.5, {57, 100, "Discharging"}};
+    const Start start{120.5, {57, 100, BatteryStatus::discharging}};
     const BatteryModel models[] = {
         BatteryModel::hold(start),
         BatteryModel::discharge(start, 12),
@@ -240,7 +240,7 @@ TEST(BatteryModelTest, AModelOutOfRangeIsRefusedWithItsReason) {
         {R"({"kind": "hold", "start": {"time": -1, "current": 5, "max": 100, "status": "Full"}})",
          "the start time must be a device time of 0 or more"},
         {R"({"kind": "hold", "start": {"time": 0, "current": 5, "max": 100, "status": "Charged"}})",
-         "the status must be one of \"Charging\", \"Discharging\", \"Not charging\", \"Full\", \"Unknown\""},
+         "\"status\" takes one of \"Charging\", \"Discharging\", \"Not charging\", \"Full\", \"Unknown\""},
         {R"({"kind": "hold", "start": {"time": 0, "current": 5, "max": 100}})", "the model's start has no \"status\""},
         {R"({"kind": "replay", "recording": ")" + path + R"(", "from": 999, )" + start + "}",
          "the replay's start 999 is outside " + path + " (1000 to 8400)"},

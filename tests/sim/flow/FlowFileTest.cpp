@@ -173,18 +173,22 @@ TEST_F(FlowFileTest, TheBatteryTakesEveryBodyTheDeviceTakes) {
         const auto flow = FlowFile::read(
             write("battery.yaml", "device: {battery: " + c.value + "}\nsteps:\n  - battery: " + c.value + "\n"));
         ASSERT_TRUE(flow->device.battery);
-        for (const BatteryRequest* request : {&*flow->device.battery, &std::get<Battery>(flow->steps[0].command).request}) {
-            if (c.fixed) EXPECT_EQ(std::get<BatteryChange>(request->change).kind, *c.fixed);
-            else EXPECT_EQ(std::get<BatteryRequest::Run>(request->change).kind, *c.model);
+        for (const BatteryChange* change : {&*flow->device.battery, &std::get<Battery>(flow->steps[0].command).change}) {
+            if (c.fixed) {
+                EXPECT_EQ(change->kind, *c.fixed);
+            } else {
+                EXPECT_EQ(change->kind, BatteryChange::Kind::model);
+                EXPECT_EQ(change->model, *c.model);
+            }
         }
     }
     const auto flow = FlowFile::read(write("battery.yaml", "steps:\n  - battery: {current: 57, max: 100, status: Full}\n"));
-    const auto& change = std::get<BatteryChange>(std::get<Battery>(flow->steps[0].command).request.change);
+    const BatteryChange& change = std::get<Battery>(flow->steps[0].command).change;
     EXPECT_EQ(change.current, 57);
     EXPECT_EQ(change.maximum, 100);
-    EXPECT_EQ(change.status, "Full");
+    EXPECT_EQ(change.status, BatteryStatus::full);
     const auto replay = FlowFile::read(write("replay.yaml", "steps:\n  - battery: {replay: working-day.dat, from: 1700000000}\n"));
-    const auto& run = std::get<BatteryRequest::Run>(std::get<Battery>(replay->steps[0].command).request.change);
+    const BatteryChange& run = std::get<Battery>(replay->steps[0].command).change;
     EXPECT_EQ(run.recording, "working-day.dat");
     EXPECT_EQ(run.from, 1700000000);
 }
@@ -241,14 +245,14 @@ TEST_F(FlowFileTest, EveryFaultIsReportedAtItsLineAndColumn) {
         {"steps:\n  - defaults: {write: {barHeight: [1]}}\n", "2:35: a setting's value is a single value"},
         {"steps:\n  - defaults: {delete: ''}\n", "2:24: delete takes a key"},
         {"steps:\n  - battery\n", "2:5: battery needs a value"},
-        {"steps:\n  - battery: {current: 50}\n", "2:14: battery: \"max\" is missing"},
+        {"steps:\n  - battery: {current: 50}\n", "2:14: battery: the battery has no \"max\""},
         {"steps:\n  - battery: {current: -1, max: 100}\n", "2:14: battery: \"current\" takes a whole number from 0 to"},
         {"steps:\n  - battery: {current: 5, max: 9, status: Melting}\n", "2:14: battery: \"status\" takes one of"},
-        {"steps:\n  - battery: {discharge: fast}\n", "2:14: battery: \"discharge\" is not a number"},
+        {"steps:\n  - battery: {discharge: fast}\n", "2:14: battery: \"discharge\" is not a finite number"},
         {"steps:\n  - battery: {hold: true, charge: 5}\n", "2:14: battery: give one of {\"discharge\": N}"},
         {"steps:\n  - battery: {none: yes}\n", "2:14: battery: \"none\" takes only true"},
         {"steps:\n  - battery: {replay: /etc/passwd}\n", "2:14: battery: no recording named \"/etc/passwd\" is offered"},
-        {"steps:\n  - battery: {voltage: 3.7}\n", "2:14: battery: unknown field \"voltage\""},
+        {"steps:\n  - battery: {voltage: 3.7}\n", "2:14: battery: the battery has an unknown field \"voltage\""},
         {"steps:\n  - battery: {current: [1], max: 2}\n", "2:24: battery takes {current, max, status}"},
         {"device: {battery: {charge: 5, discharge: 5}}\nsteps: [home]\n", "1:19: battery: give one of"},
         {"steps:\n  - lock: forever\n", "2:11: lock takes the seconds the device sleeps, up to a week; \"forever\" is not a number"},

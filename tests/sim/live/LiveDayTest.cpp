@@ -14,10 +14,11 @@
 #include <iterator>
 #include <thread>
 
-#include "BatteryModelChange.h"
+#include "BatteryChange.h"
 #include "BatteryModelFile.h"
 #include "InstallLayout.h"
 #include "LiveDevice.h"
+#include "QuorvelBar.h"
 #include "support/Eventually.h"
 #include "support/TemporaryDevice.h"
 #include "support/ViewTrees.h"
@@ -28,8 +29,8 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-constexpr double samplingInterval = 300;  // the bar's, in device seconds
-constexpr double redrawThreshold = 0.01;
+using QuorvelBar::redrawThreshold;
+using QuorvelBar::samplingInterval;
 
 // The painted part of the bar on the screen, in pixels from the left: where the
 // top row first shows the status bar's own black.
@@ -59,7 +60,7 @@ protected:
     }
 
     // What `quorvel-sim battery --replay` or `--discharge` leaves in the device folder.
-    BatteryModel keepModel(Device& device, const BatteryModelChange& change) {
+    BatteryModel keepModel(Device& device, const BatteryChange& change) {
         const BatteryModel model = change.startingAt(0, device.battery());
         const auto reading = model.at(0);
         device.updateBattery(reading.current, reading.maximum, reading.status);
@@ -78,6 +79,17 @@ protected:
         return found ? *found : json();
     }
 
+    // The text of the status bar's item that shows one: the time.
+    static std::string statusBarTime(LiveDevice& live, const std::string& process) {
+        std::function<std::string(const json&)> timeIn = [&](const json& view) -> std::string {
+            if (view.value("class", "") == "UIStatusBarItemView" && view.contains("text")) return view["text"];
+            for (const auto& child : view.value("subviews", json::array()))
+                if (std::string text = timeIn(child); !text.empty()) return text;
+            return "";
+        };
+        return timeIn(live.views(process));
+    }
+
     TemporaryDevice folder;
 };
 
@@ -87,8 +99,9 @@ protected:
 TEST_F(LiveDayTest, AReplayedDayIsSampledEveryTickAsTheRecordingStoodThen) {
     Device device = makeDevice(500, 1000);
     const BatteryModel model =
-        keepModel(device, {.kind = BatteryModel::Kind::replay,
-                           .recording = InstallLayout::recordingsFolder() / "working-day.dat"});
+        keepModel(device, {.kind = BatteryChange::Kind::model,
+                           .model = BatteryModel::Kind::replay,
+                           .recording = (InstallLayout::recordingsFolder() / "working-day.dat").string()});
     auto live = start(device, DeviceClock::manualRate);
     ASSERT_TRUE(eventually([&] { return bar(*live).value("drawCount", 0) > 0; })) << live->views("SpringBoard");
 
@@ -124,7 +137,7 @@ TEST_F(LiveDayTest, AReplayedDayIsSampledEveryTickAsTheRecordingStoodThen) {
     }
     EXPECT_GT(repaints, 10) << "the day moves the bar";
     EXPECT_GT(lagging, 0) << "some ticks show the bar behind the true charge";
-    EXPECT_EQ(live->state()["battery"]["current"], model.at(live->state()["clock"].get<double>()).current);
+    EXPECT_EQ(live->battery().current, model.at(live->clock()).current);
 
     const DayRecord record = live->day(day);
     const auto life = std::find_if(record.bars.begin(), record.bars.end(),
@@ -158,7 +171,7 @@ TEST_F(LiveDayTest, AReplayedDayIsSampledEveryTickAsTheRecordingStoodThen) {
 // A stopped device keeps its model where it stood, for the next run to play on.
 TEST_F(LiveDayTest, ADeviceStoppedMidwayKeepsItsModelWhereItStood) {
     Device device = makeDevice(800, 1000);
-    const BatteryModel model = keepModel(device, {.kind = BatteryModel::Kind::discharge, .rate = 20});
+    const BatteryModel model = keepModel(device, {.kind = BatteryChange::Kind::model, .model = BatteryModel::Kind::discharge, .rate = 20});
     auto live = start(device, DeviceClock::manualRate);
     live->advanceClock(1800);
     EXPECT_EQ(device.battery().current, 700) << "20 % an hour for half an hour";
@@ -172,10 +185,10 @@ TEST_F(LiveDayTest, ADeviceStoppedMidwayKeepsItsModelWhereItStood) {
 
     // A fixed charge ends the model, on the live device as with the verb.
     live = start(device, DeviceClock::manualRate);
-    live->changeBattery({BatteryChange::Kind::charge, 300, 1000, std::nullopt});
+    live->changeBattery({.kind = BatteryChange::Kind::charge, .current = 300, .maximum = 1000});
     live->advanceClock(3600);
     EXPECT_EQ(device.battery().current, 300);
-    EXPECT_TRUE(live->batteryModel().is_null());
+    EXPECT_FALSE(live->batteryModel().has_value());
     live->stop();
     EXPECT_FALSE(BatteryModelFile::read(device).has_value());
 }
@@ -186,17 +199,17 @@ TEST_F(LiveDayTest, AFasterClockRunsTheBatteryAndTheBarsTimers) {
     Device device = makeDevice(900, 1000);
     auto live = start(device, 1);
     ASSERT_TRUE(eventually([&] { return bar(*live).value("drawCount", 0) > 0; }));
-    live->runBatteryModel({.kind = BatteryModel::Kind::discharge, .rate = 50});
+    live->changeBattery({.kind = BatteryChange::Kind::model, .model = BatteryModel::Kind::discharge, .rate = 50});
     live->setClockRate(3600);
-    EXPECT_EQ(live->state()["clockMode"], "3600x");
+    EXPECT_EQ(live->clockRate(), 3600);
     EXPECT_TRUE(eventually([&] { return bar(*live).value("lastReading", 1.0) < 0.8; }))
         << "an hour a second, 50 % an hour: " << bar(*live);
     live->setClockRate(DeviceClock::manualRate);
-    const json stood = live->state();
-    EXPECT_EQ(stood["clockMode"], "manual");
+    const DeviceState stood = live->state();
+    EXPECT_EQ(stood.clockRate, DeviceClock::manualRate);
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(live->state()["clock"], stood["clock"]);
-    EXPECT_EQ(live->state()["battery"], stood["battery"]);
+    EXPECT_EQ(live->clock(), stood.clock);
+    EXPECT_EQ(live->battery(), stood.battery);
     EXPECT_THROW(live->setClockRate(-1), LiveFailure);
     EXPECT_THROW(live->setClockRate(1e6), LiveFailure);
 }
@@ -206,20 +219,12 @@ TEST_F(LiveDayTest, AFasterClockRunsTheBatteryAndTheBarsTimers) {
 TEST_F(LiveDayTest, TheStatusBarsClockShowsTheDeviceTimeOnTheMinute) {
     Device device = makeDevice(500, 1000);
     const BatteryModel model =
-        keepModel(device, {.kind = BatteryModel::Kind::replay,
-                           .recording = InstallLayout::recordingsFolder() / "overnight-charge.dat"});
+        keepModel(device, {.kind = BatteryChange::Kind::model,
+                           .model = BatteryModel::Kind::replay,
+                           .recording = (InstallLayout::recordingsFolder() / "overnight-charge.dat").string()});
     auto live = start(device, DeviceClock::manualRate);
     const WallClock clock{model.from(), WallClock::localOffset(model.from())};
-    // The text of the status bar's item that shows one: the time.
-    auto shown = [&](const std::string& process) {
-        std::function<std::string(const json&)> timeIn = [&](const json& view) -> std::string {
-            if (view.value("class", "") == "UIStatusBarItemView" && view.contains("text")) return view["text"];
-            for (const auto& child : view.value("subviews", json::array()))
-                if (std::string text = timeIn(child); !text.empty()) return text;
-            return "";
-        };
-        return timeIn(live->views(process));
-    };
+    auto shown = [&](const std::string& process) { return statusBarTime(*live, process); };
     ASSERT_TRUE(eventually([&] { return shown("SpringBoard") == clock.text(0); })) << shown("SpringBoard");
     double now = 0;
     auto moveTo = [&](double time) {
@@ -238,6 +243,29 @@ TEST_F(LiveDayTest, TheStatusBarsClockShowsTheDeviceTimeOnTheMinute) {
         for (const char* process : {"SpringBoard", "Preferences"})
             EXPECT_EQ(shown(process), clock.text(later)) << process << " at " << later;
     }
+}
+
+// A replay started while the device runs sets its time of day to the
+// recording's, at once and for every host: the device time then shows the
+// replay's first time, and the day's record reads its times the same way.
+TEST_F(LiveDayTest, AReplayStartedWhileTheDeviceRunsBringsItsTimeOfDay) {
+    Device device = makeDevice(500, 1000);
+    auto live = start(device, DeviceClock::manualRate);
+    ASSERT_TRUE(eventually([&] { return !statusBarTime(*live, "SpringBoard").empty(); }));
+    live->open("Preferences");
+    live->advanceClock(600);
+    live->changeBattery(
+        {.kind = BatteryChange::Kind::model, .model = BatteryModel::Kind::replay, .recording = "overnight-charge.dat"});
+    const BatteryModel model = *live->batteryModel();
+    const WallClock clock{model.from() - 600, WallClock::localOffset(model.from() - 600)};
+    EXPECT_EQ(live->wallClock().epoch, clock.epoch);
+    EXPECT_EQ(live->wallClock().utcOffset, clock.utcOffset);
+    for (const char* process : {"SpringBoard", "Preferences"})
+        EXPECT_EQ(statusBarTime(*live, process), clock.text(600)) << process;
+    live->advanceClock(3600);
+    for (const char* process : {"SpringBoard", "Preferences"})
+        EXPECT_EQ(statusBarTime(*live, process), clock.text(4200)) << process << ", an hour later";
+    EXPECT_EQ(live->day(3600).clock.epoch, clock.epoch);
 }
 
 }  // namespace

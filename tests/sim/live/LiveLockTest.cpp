@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "BatteryModelChange.h"
+#include "BatteryChange.h"
 #include "InstallLayout.h"
 #include "LiveDevice.h"
 #include "support/Eventually.h"
@@ -32,19 +32,22 @@ class LiveLockTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Device device = Device::initialize(folder.root() / "device");
-        device.setBattery(900, 1000, "Discharging");
+        device.setBattery(900, 1000, BatteryStatus::discharging);
         std::ofstream(device.root() / "var/mobile/Library/Preferences/com.veskarin.quorvel.plist")
             << "<plist version=\"1.0\"><dict><key>enabled</key><true/></dict></plist>";
         live = std::make_unique<LiveDevice>(device.root(), *DeviceModel::named("small"), DeviceClock::manualRate,
                                             InstallLayout::helperFolder());
         // Made at device time 0: it samples at 300, 600, …
         ASSERT_TRUE(eventually([&] { return bar().value("drawCount", 0) > 0; })) << live->views("SpringBoard");
-        const BatteryModelChange change{.kind = BatteryModel::Kind::discharge, .rate = 24};
+        const BatteryChange change{
+            .kind = BatteryChange::Kind::model, .model = BatteryModel::Kind::discharge, .rate = 24};
         model = change.startingAt(0, device.battery());
-        live->runBatteryModel(change);
-        listener = live->events().addListener([this](const DeviceEvents::Event& event) {
+        live->changeBattery(change);
+        listener = live->events().addListener([this](const DeviceEvent& event) {
             std::lock_guard lock(heardMutex);
-            if (event.type == "screen" || event.type == "lock" || event.type == "clock") heard.push_back(event.type);
+            const EventKind kind = event.kind();
+            if (kind == EventKind::screen || kind == EventKind::lock || kind == EventKind::clock)
+                heard.push_back(std::string(eventKindName(kind)));
         });
     }
     void TearDown() override {
@@ -105,8 +108,8 @@ TEST_F(LiveLockTest, EachTimerHeldBackFiresOnceOnWakingAndThenKeepsItsSchedule) 
         now = step.lockAt + step.seconds;
         EXPECT_EQ(span.from, step.lockAt);
         EXPECT_EQ(span.until, now);
-        EXPECT_EQ(live->state()["clock"], now);
-        EXPECT_EQ(live->state()["battery"]["current"], model->at(now).current) << "the battery ran on through the lock";
+        EXPECT_EQ(live->clock(), now);
+        EXPECT_EQ(live->battery().current, model->at(now).current) << "the battery ran on through the lock";
         // The screen went dark and came back; then the device told of the lock.
         EXPECT_EQ(takeHeard(), (std::vector<std::string>{"screen", "screen", "lock", "clock"}));
 
@@ -151,7 +154,7 @@ TEST_F(LiveLockTest, TheStatusBarsClockCatchesUpOnWaking) {
 TEST_F(LiveLockTest, ALockOfNoTimeOrTooLongIsRefusedAndChangesNothing) {
     for (double seconds : {0.0, -1.0, double(NAN), double(INFINITY), DeviceLock::longest + 1}) {
         EXPECT_THROW(live->lock(seconds), LiveFailure) << seconds;
-        EXPECT_EQ(live->state()["clock"], 0);
+        EXPECT_EQ(live->clock(), 0);
     }
     EXPECT_TRUE(takeHeard().empty());
     EXPECT_TRUE(live->day(0).locked.empty());

@@ -212,11 +212,10 @@ TEST_F(LiveScreenTest, AnApplicationSwitchARestartOrAnUnknownSequenceBringsTheWh
     // even where the pictures agree.
     device.home();
     const std::uint64_t beforeRestart = device.screenSequence();
-    const pid_t springBoard = device.state()["processes"][0]["pid"];
+    const pid_t springBoard = device.state().processes[0].pid;
     ASSERT_EQ(kill(springBoard, SIGKILL), 0);
     ASSERT_TRUE(eventually([&] {
-        const json state = device.state();
-        return state["processes"][0]["starts"] == 2 && device.screenSequence() > beforeRestart;
+        return device.state().processes[0].starts == 2 && device.screenSequence() > beforeRestart;
     }));
     EXPECT_TRUE(isWhole(device.screenUpdate(beforeRestart)));
 }
@@ -236,18 +235,18 @@ TEST_F(LiveScreenTest, ATurnBringsTheWholeTurnedScreen) {
         EXPECT_EQ(cairo_image_surface_get_width(device.screenPicture().image.get()), width);
     };
     const std::uint64_t upright = device.screenSequence();
-    EXPECT_EQ(device.rotate(Orientation::landscape)["width"], 568);
+    EXPECT_EQ(device.rotate(Orientation::landscape).width, 568);
     EXPECT_GT(device.screenSequence(), upright);
     expectWhole(upright, 1136, 640);
     EXPECT_NO_THROW(tap(device, 560, 10));
     EXPECT_THROW(device.touch(TouchPhase::began, 10, 500), LiveFailure);
 
     const std::uint64_t turned = device.screenSequence();
-    EXPECT_EQ(device.rotate(Orientation::landscape)["orientation"], "landscape");
+    EXPECT_EQ(device.rotate(Orientation::landscape).orientation, Orientation::landscape);
     EXPECT_EQ(device.screenSequence(), turned) << "no turn, no new picture";
-    EXPECT_EQ(device.rotate(std::nullopt)["orientation"], "portrait");
+    EXPECT_EQ(device.rotate(std::nullopt).orientation, Orientation::portrait);
     expectWhole(turned, 640, 1136);
-    EXPECT_EQ(device.state()["model"]["height"], 568);
+    EXPECT_EQ(device.state().screen.height, 568);
 }
 
 // The Settings app process plays a step as the settings verb does, through
@@ -320,7 +319,10 @@ TEST_F(LiveScreenTest, AWatcherBuildingItsScreenFromUpdatesShowsTheScreenAfterRa
                 device.advanceClock(300);
             } else if (action == 8) {
                 what = "battery";
-                device.changeBattery({BatteryChange::Kind::charge, 10 + step * 2, 100, "Charging"});
+                device.changeBattery({.kind = BatteryChange::Kind::charge,
+                                      .current = 10 + step * 2,
+                                      .maximum = 100,
+                                      .status = BatteryStatus::charging});
             } else {
                 what = device.foreground() == "SpringBoard" ? "open" : "home";
                 if (what == "open") device.open("Preferences");
@@ -331,7 +333,9 @@ TEST_F(LiveScreenTest, AWatcherBuildingItsScreenFromUpdatesShowsTheScreenAfterRa
             what += std::string(" (") + e.what() + ")";
         }
         ASSERT_TRUE(catchesUp(device, watcher)) << "step " << step << ": " << what << "; the watcher at "
-                                                << watcher.sequence << ", the device " << device.state().dump();
+                                                << watcher.sequence << ", the device at "
+                                                << device.screenSequence() << " with " << device.foreground()
+                                                << " in front";
     }
 }
 
@@ -347,22 +351,22 @@ TEST_F(LiveScreenTest, AHomeScreenThatKeepsDyingIsRestartedEverMoreSlowly) {
     auto delays = [&] {
         std::vector<std::string> found;
         for (const auto& line : device.events().logLines(0)) {
-            const std::string text = line.data.value("text", "");
+            const std::string& text = std::get<LogEvent>(line.data).text;
             const auto at = text.find("starting it again in ");
             if (at != std::string::npos) found.push_back(text.substr(at + 21));
         }
         return found;
     };
     // The watchdog: three waits take 0.5 + 1 + 2 s.
-    ASSERT_TRUE(eventually([&] { return delays().size() >= 3; }, 30s)) << device.state().dump();
+    ASSERT_TRUE(eventually([&] { return delays().size() >= 3; }, 30s));
     const auto seen = delays();
     EXPECT_EQ(seen[0], "0.5 s");
     EXPECT_EQ(seen[1], "1 s");
     EXPECT_EQ(seen[2], "2 s");
-    const json state = device.state();
-    EXPECT_EQ(state["processes"][0]["name"], "SpringBoard");
-    EXPECT_GE(state["processes"][0]["starts"].get<int>(), 3);
-    EXPECT_EQ(state["foreground"], "SpringBoard");
+    const DeviceState state = device.state();
+    EXPECT_EQ(state.processes[0].name, "SpringBoard");
+    EXPECT_GE(state.processes[0].starts, 3u);
+    EXPECT_EQ(state.foreground, "SpringBoard");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <thread>
 
-#include "BatteryModelChange.h"
+#include "BatteryChange.h"
 #include "BatteryModelFile.h"
 #include "support/DecodedVideo.h"
 #include "InstallLayout.h"
@@ -72,8 +72,9 @@ protected:
     fs::path makeDevice(const std::string& name) {
         const fs::path root = makeBarOnDevice(folder.root() / name);
         Device device = Device::open(root);
-        const BatteryModelChange replay{.kind = BatteryModel::Kind::replay,
-                                        .recording = InstallLayout::recordingsFolder() / "working-day.dat"};
+        const BatteryChange replay{.kind = BatteryChange::Kind::model,
+                                   .model = BatteryModel::Kind::replay,
+                                   .recording = (InstallLayout::recordingsFolder() / "working-day.dat").string()};
         const BatteryModel model = replay.startingAt(0, device.battery());
         const auto reading = model.at(0);
         device.updateBattery(reading.current, reading.maximum, reading.status);
@@ -221,13 +222,13 @@ TEST_F(ScreenRecorderTest, ARunningClockPlaysAtItsOwnRate) {
     auto device = start(makeDevice("device"), 3600);
     ASSERT_TRUE(eventually([&] { return device->screenSequence() > 0; }));
     ScreenRecorder recorder(*device);
-    const double before = device->clock().now();
+    const double before = device->clock();
     const fs::path file = recorder.start("fast", folder.root());
-    const double started = device->clock().now();
+    const double started = device->clock();
     std::this_thread::sleep_for(2s);
-    const double stopping = device->clock().now();
+    const double stopping = device->clock();
     recorder.stop();
-    const double after = device->clock().now();
+    const double after = device->clock();
 
     const DecodedVideo video = DecodedVideo::read(file);
     EXPECT_GE(video.durationMs, std::int64_t((stopping - started) / 3600 * 1000) - 1);

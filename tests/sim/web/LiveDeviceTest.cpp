@@ -699,6 +699,34 @@ private:
     std::thread reader_;
 };
 
+// `quorvel-sim battery` on a device that runs: the device follows the model
+// the verb leaves in its folder from then on, and a fixed charge set beside
+// it ends the model, as the page's own controls do.
+TEST_F(LiveDeviceTest, TheBatteryVerbOnARunningDeviceTakesEffectAtOnce) {
+    const fs::path device = makeDevice("device", 57, 100);
+    LiveDeviceProcess live(device);
+    ASSERT_EQ(live.post("/api/clock", R"({"advance": 600})").first, 200);
+    auto battery = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {QUORVEL_SIM, "battery", "--device", device.string()});
+        const auto verb = runCommand(arguments);
+        EXPECT_EQ(verb.exitCode, 0) << verb.err;
+    };
+    auto model = [&] { return live.get("/api/state")["batteryModel"]; };
+
+    battery({"--discharge", "12"});
+    ASSERT_TRUE(eventually([&] { return model().value("kind", "") == "discharge"; })) << model();
+    EXPECT_EQ(model()["start"]["time"], 600.0) << "it runs from when the device heard of it";
+    ASSERT_EQ(live.post("/api/clock", R"({"advance": 3600})").first, 200);
+    EXPECT_EQ(live.get("/api/state")["battery"], json::parse(R"({"current": 45, "max": 100, "status": "Discharging"})"));
+    EXPECT_DOUBLE_EQ(bar(live)["lastReading"].get<double>(), 0.45);
+
+    battery({"--current", "80", "--max", "100"});
+    ASSERT_TRUE(eventually([&] { return model().is_null(); })) << model();
+    ASSERT_EQ(live.post("/api/clock", R"({"advance": 3600})").first, 200);
+    EXPECT_EQ(live.get("/api/state")["battery"], json::parse(R"({"current": 80, "max": 100, "status": "Discharging"})"));
+    EXPECT_DOUBLE_EQ(bar(live)["lastReading"].get<double>(), 0.8);
+}
+
 TEST_F(LiveDeviceTest, TheEventStreamTellsOfScreenChangesAndProcesses) {
     const fs::path device = makeDevice("device", 57, 100);
     LiveDeviceProcess live(device);
@@ -762,6 +790,51 @@ TEST_F(LiveDeviceTest, APostedFlowRunsOnTheDeviceAndTellsOfEachStepAsItGoes) {
     }
     EXPECT_EQ(live.get("/api/state")["foreground"], "Preferences");
     live.stop(SIGTERM);
+}
+
+// An event stream that comes back after a stretch of animation (the status
+// bar's clock at an hour a second: a new picture every device minute) names
+// the last event it saw, and gets every battery and process event it missed,
+// and none of the pictures, which were news only as they came.
+TEST_F(LiveDeviceTest, AnEventStreamBackAfterManyPicturesGetsEveryEventItMissed) {
+    const fs::path device = makeDevice("device", 57, 100);
+    LiveDeviceProcess live(device);
+    const auto screenNow = [&] { return live.get("/api/state")["screen"].get<std::uint64_t>(); };
+    // The events of the device from the one after `after`, until one holds `last`.
+    auto eventsAfter = [&](const std::string& after, const std::string& last) {
+        std::string received;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        live.client().stream(
+            "/api/events",
+            [&](std::string_view data) {
+                received.append(data);
+                return received.find(last) == std::string::npos && std::chrono::steady_clock::now() < deadline;
+            },
+            {{"Last-Event-ID", after}});
+        return received;
+    };
+    ASSERT_EQ(live.post("/api/battery", R"({"current": 58, "max": 100})").first, 200);
+    const std::string seen = eventsAfter("0", R"("current":58)");
+    const auto id = seen.rfind("id: ", seen.find(R"("current":58)"));
+    ASSERT_NE(id, std::string::npos) << seen;
+    const std::string lastSeen = seen.substr(id + 4, seen.find('\n', id) - id - 4);
+
+    ASSERT_EQ(live.post("/api/battery", R"({"current": 59, "max": 100})").first, 200);
+    runCommand({(device / Device::killallPath).string(), "-9", "SpringBoard"});
+    ASSERT_TRUE(eventually([&] { return live.get("/api/state")["processes"][0]["starts"] == 2; }));
+    const std::uint64_t before = screenNow();
+    ASSERT_EQ(live.post("/api/clock", R"({"rate": 3600})").first, 200);
+    ASSERT_TRUE(eventually([&] { return screenNow() >= before + 500; }, 60s)) << screenNow() - before;
+    ASSERT_EQ(live.post("/api/clock", R"({"rate": "manual"})").first, 200);
+    ASSERT_EQ(live.post("/api/battery", R"({"current": 60, "max": 100})").first, 200);
+
+    const std::string missed = eventsAfter(lastSeen, R"("current":60)");
+    EXPECT_NE(missed.find(R"("current":59)"), std::string::npos) << missed.substr(0, 2000);
+    EXPECT_NE(missed.find(R"("event":"ended","name":"SpringBoard")"), std::string::npos);
+    EXPECT_NE(missed.find(R"("event":"started","name":"SpringBoard")"), std::string::npos);
+    EXPECT_NE(missed.find(R"("current":60)"), std::string::npos);
+    EXPECT_EQ(missed.find(R"("current":58)"), std::string::npos) << "the event named was seen already";
+    EXPECT_EQ(missed.find("event: screen\n"), std::string::npos) << "the pictures are news only as they come";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "SettingsWatcher.h"
+#include "FileWatcher.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -6,12 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
-SettingsWatcher::SettingsWatcher(const std::filesystem::path& file, std::function<nlohmann::json()> read,
-                                 DeviceEvents& events)
-    : name_(file.filename().string()), read_(std::move(read)), events_(events) {
+FileWatcher::FileWatcher(const std::filesystem::path& file, std::function<void()> changed)
+    : name_(file.filename().string()), changed_(std::move(changed)) {
     inotify_.reset(inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
     wake_.reset(eventfd(0, EFD_CLOEXEC));
     if (!inotify_ || !wake_) throw std::system_error(errno, std::generic_category(), "inotify");
@@ -20,17 +18,16 @@ SettingsWatcher::SettingsWatcher(const std::filesystem::path& file, std::functio
     if (inotify_add_watch(inotify_.get(), file.parent_path().c_str(),
                           IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE) < 0)
         throw std::system_error(errno, std::generic_category(), "inotify_add_watch " + file.parent_path().string());
-    last_ = read_();
-    thread_ = std::thread(&SettingsWatcher::run, this);
+    thread_ = std::thread(&FileWatcher::run, this);
 }
 
-SettingsWatcher::~SettingsWatcher() {
+FileWatcher::~FileWatcher() {
     const std::uint64_t one = 1;
     [[maybe_unused]] ssize_t written = write(wake_.get(), &one, sizeof one);
     thread_.join();
 }
 
-void SettingsWatcher::run() {
+void FileWatcher::run() {
     for (;;) {
         pollfd descriptors[] = {{wake_.get(), POLLIN, 0}, {inotify_.get(), POLLIN, 0}};
         if (poll(descriptors, 2, -1) < 0) {
@@ -38,7 +35,7 @@ void SettingsWatcher::run() {
             return;
         }
         if (descriptors[0].revents) return;
-        // Events come in batches; one reading after each batch that named the file.
+        // Events come in batches; one call after each batch that named the file.
         alignas(inotify_event) char buffer[4096];
         bool named = false;
         for (;;) {
@@ -50,13 +47,6 @@ void SettingsWatcher::run() {
                 at += ssize_t(sizeof(inotify_event) + event->len);
             }
         }
-        if (named) changed();
+        if (named) changed_();
     }
-}
-
-void SettingsWatcher::changed() {
-    nlohmann::json now = read_();
-    if (now == last_) return;
-    last_ = now;
-    events_.post("settings", std::move(now));
 }

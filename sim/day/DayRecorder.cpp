@@ -8,6 +8,14 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
+// Drops the entries of a list in time order that lie before `begin`, but
+// `keep` of them: the last ones before it, whose level still shows then.
+template <class Entry>
+void dropBefore(std::vector<Entry>& entries, double begin, std::ptrdiff_t keep) {
+    auto first = std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) { return entry.time >= begin; });
+    if (first - entries.begin() > keep) entries.erase(entries.begin(), first - keep);
+}
+
 }  // namespace
 
 void DayRecorder::batteryFrom(double time, std::optional<BatteryModel> model) {
@@ -17,25 +25,35 @@ void DayRecorder::batteryFrom(double time, std::optional<BatteryModel> model) {
     forget(time);
 }
 
-bool DayRecorder::barReported(const std::string& process, pid_t pid, double time, double reading,
-                              std::uint64_t drawCount, double width) {
-    std::lock_guard lock(mutex_);
+DayRecorder::Life* DayRecorder::current(const std::string& process, pid_t pid) {
     auto life = std::find_if(lives_.begin(), lives_.end(), [&](const Life& known) {
         return known.process == process && known.pid == pid && std::isinf(known.end);
     });
-    if (life == lives_.end()) {
+    return life == lives_.end() ? nullptr : &*life;
+}
+
+bool DayRecorder::barReported(const std::string& process, pid_t pid, double time, double reading,
+                              std::uint64_t drawCount, double width) {
+    std::lock_guard lock(mutex_);
+    Life* life = current(process, pid);
+    if (!life) {
         // A new bar: in a new process, or back in one that had none for a while.
         for (Life& known : lives_)
             if (known.process == process && std::isinf(known.end)) known.end = time;
-        lives_.push_back({process, pid, time, infinity, reading, drawCount, {}});
+        lives_.push_back({process, pid, time, infinity, drawCount, {}, {}});
         if (drawCount > 0) lives_.back().repaints.push_back({time, reading, reading * width});
         forget(time);
         return true;
     }
     if (drawCount == life->drawCount) return false;
     life->drawCount = drawCount;
-    life->repaints.push_back({sampleAtOrBefore(life->begin, time), reading, reading * width});
+    life->repaints.push_back({time, reading, reading * width});
     return true;
+}
+
+void DayRecorder::barSampled(const std::string& process, pid_t pid, double time, double reading) {
+    std::lock_guard lock(mutex_);
+    if (Life* life = current(process, pid)) life->samples.push_back({time, reading});
 }
 
 void DayRecorder::barGone(const std::string& process, double time) {
@@ -49,33 +67,6 @@ void DayRecorder::locked(double from, double until) {
     if (until > from) locks_.push_back({from, until});
 }
 
-std::vector<double> DayRecorder::sampleTimes(double begin, double end) const {
-    // A report at a sample's own time, give or take the rounding of device seconds, is that sample's.
-    end += 1e-6;
-    std::vector<double> times;
-    auto lock = locks_.begin();
-    for (double count = 1; begin + count * samplingInterval <= end;) {
-        const double due = begin + count * samplingInterval;
-        while (lock != locks_.end() && lock->end < due) ++lock;
-        if (lock == locks_.end() || !(lock->begin < due)) {
-            times.push_back(due);
-            ++count;
-            continue;
-        }
-        // Held back by the lock: one sample as the device woke (none yet while
-        // it sleeps), then the next due time after it.
-        if (lock->end > end) break;
-        times.push_back(lock->end);
-        while (begin + count * samplingInterval <= lock->end) ++count;
-    }
-    return times;
-}
-
-double DayRecorder::sampleAtOrBefore(double begin, double time) const {
-    const std::vector<double> times = sampleTimes(begin, time);
-    return times.empty() ? begin : times.back();
-}
-
 void DayRecorder::forget(double now) {
     const double begin = now - kept;
     std::erase_if(battery_, [&](const BatteryStretch& stretch) { return stretch.end < begin; });
@@ -83,16 +74,14 @@ void DayRecorder::forget(double now) {
     std::erase_if(locks_, [&](const DayRecord::Span& lock) { return lock.end < begin; });
     for (Life& life : lives_) {
         // The level shown when the kept span begins stays: the last repaint before it.
-        auto first = std::find_if(life.repaints.begin(), life.repaints.end(),
-                                  [&](const DayRecord::Repaint& repaint) { return repaint.time >= begin; });
-        if (first - life.repaints.begin() > 1) life.repaints.erase(life.repaints.begin(), first - 1);
+        dropBefore(life.repaints, begin, 1);
+        dropBefore(life.samples, begin, 0);
     }
 }
 
 DayRecord DayRecorder::record(double begin, double now) const {
     std::lock_guard lock(mutex_);
     DayRecord record;
-    record.clock = clock_;
     record.begin = std::max({0.0, begin, now - kept});
     record.end = now;
     for (const BatteryStretch& stretch : battery_) {
@@ -103,14 +92,8 @@ DayRecord DayRecorder::record(double begin, double now) const {
         DayRecord::BarLife& bar = record.bar(life.process);
         for (const DayRecord::Repaint& repaint : life.repaints)
             if (repaint.time >= record.begin) bar.repaints.push_back(repaint);
-        // The samples after the bar was made, each reading what the bar showed by then.
-        std::size_t shown = 0;
-        double reading = life.firstReading;
-        for (double time : sampleTimes(life.begin, std::min(life.end, now))) {
-            while (shown < life.repaints.size() && life.repaints[shown].time <= time)
-                reading = life.repaints[shown++].reading;
-            if (time >= record.begin) bar.samples.push_back({time, reading});
-        }
+        for (const DayRecord::Sample& sample : life.samples)
+            if (sample.time >= record.begin && sample.time <= now) bar.samples.push_back(sample);
     }
     for (const DayRecord::Span& lock : locks_)
         if (lock.end > record.begin && lock.begin < now)
