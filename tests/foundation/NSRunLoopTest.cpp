@@ -245,7 +245,12 @@ TEST_F(NSRunLoopTest, RunFiresRealTimersWithoutBusyWaiting) {
         if (counter->withTimer) loop.stop();
     });
     loop.run();
-    EXPECT_EQ(counter->firings.size(), 3u);
+    // Three ticks fall before the stopper. A loop woken late, on a busy
+    // machine, fires in that same turn every tick due by then: a fourth at
+    // 0.2 s is due 25 ms after the stopper. None fires before its time.
+    ASSERT_GE(counter->firings.size(), 3u);
+    for (std::size_t i = 0; i < counter->firings.size(); ++i)
+        EXPECT_GE(counter->firings[i], 0.05 * double(i + 1) - 0.001) << "tick " << i;
     // One wake-up per firing and the first pass, give or take one: the loop sleeps in between.
     EXPECT_LE(wakeUps, 6);
 }

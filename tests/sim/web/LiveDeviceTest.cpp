@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -41,6 +42,22 @@ std::optional<std::pair<double, double>> centreOf(const json& tree, const std::s
         if (auto found = centreOf(child, text)) return found;
     return std::nullopt;
 }
+
+// Adds an option to AddressSanitizer's options for the processes started while
+// it lives; a build without the sanitizer ignores them.
+class SanitizerOption {
+public:
+    explicit SanitizerOption(const std::string& option) {
+        if (const char* options = std::getenv("ASAN_OPTIONS")) saved_ = options;
+        setenv("ASAN_OPTIONS", (saved_ ? *saved_ + ":" : "").append(option).c_str(), 1);
+    }
+    ~SanitizerOption() { saved_ ? setenv("ASAN_OPTIONS", saved_->c_str(), 1) : unsetenv("ASAN_OPTIONS"); }
+    SanitizerOption(const SanitizerOption&) = delete;
+    SanitizerOption& operator=(const SanitizerOption&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
 
 pid_t pidOf(const json& state, const std::string& name) {
     for (const auto& process : state["processes"])
@@ -158,6 +175,11 @@ TEST_F(LiveDeviceTest, TheLargeModelRunsOnTheRealClock) {
 }
 
 TEST_F(LiveDeviceTest, ACrashedSettingsAppLeavesTheHomeScreenInFrontAndOpensAgain) {
+    // The SIGSEGV sent below must end the Settings app as a crash does. Built
+    // with AddressSanitizer, a host would take it into the sanitizer's own
+    // handler, which reports a signal sent from outside and may keep the
+    // process from ending for a long while; these hosts run without it.
+    const SanitizerOption signalsEndHosts("handle_segv=0");
     const fs::path device = makeDevice("device", 57, 100);
     LiveDeviceProcess live(device);
     const pid_t springBoard = pidOf(live.get("/api/state"), "SpringBoard");
