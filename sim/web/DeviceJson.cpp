@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "DeviceClock.h"
+#include "DeviceKind.h"
 
 using nlohmann::json;
 
@@ -15,6 +16,7 @@ json state(const DeviceState& state) {
     const DeviceModel& held = state.screen;
     return {
         {"model", {{"name", held.name}, {"width", held.width}, {"height", held.height}, {"scale", held.scale}}},
+        {"kind", DeviceKind::ofThisBuild()},
         {"orientation", orientationName(state.orientation)},
         {"foreground", state.foreground},
         {"processes", processes},

@@ -1,6 +1,7 @@
 // The page's own panels and controls against a live device: the colour page's
 // sliders under a drag and the page scrolled by one beside the wheel, the
-// battery and clock panels with the log, and errors.
+// battery and clock panels with the log, the device kind in the header, and
+// errors.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
@@ -65,7 +66,10 @@ test('the battery and clock panels drive the device, and a failed reading shows 
   const device = await LiveDevice.start({ defaults: [['enabled', '-bool', 'true']] });
   t.after(() => device.stop());
   const page = await openDevicePage(browser, device);
-  const { model } = await device.state();
+  const { model, kind } = await device.state();
+  // The header names the kind of device the simulator was built as, beside the model.
+  await eventually(async () => (await page.locator('#kind').innerText()) === `${kind.arch} · ${kind.pointerBits}-bit · ${kind.cgfloat}`,
+    'the device kind in the header');
   const bar = await eventually(async () => findView(await device.views('SpringBoard'), (view) => view.tag === barTag), 'the bar');
   const row = Math.floor((bar.frame[1] + bar.frame[3] / 2) * model.scale);
 

@@ -150,9 +150,16 @@ function showModel(model) {
   byId('model').textContent = `${model.width}×${model.height} pt @${model.scale}x`;
 }
 
+// The kind of device the simulator was built as, e.g. "armhf · 32-bit · float".
+function showKind(kind) {
+  if (!kind) return;
+  byId('kind').textContent = `${kind.arch} · ${kind.pointerBits}-bit · ${kind.cgfloat}`;
+}
+
 function applySnapshot(snapshot) {
   const state = snapshot.state ?? {};
   showModel(state.model);
+  showKind(state.kind);
   if (state.orientation) byId('screen').dataset.orientation = state.orientation;
   device.orientation = state.orientation ?? 'portrait';
   device.battery = state.battery ?? null;

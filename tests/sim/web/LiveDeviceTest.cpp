@@ -18,6 +18,7 @@
 #include "support/Command.h"
 #include "support/Eventually.h"
 #include "support/DecodedVideo.h"
+#include "support/DeviceKind.h"
 #include "support/PngImage.h"
 #include "support/TemporaryDevice.h"
 #include "support/ViewTrees.h"
@@ -112,6 +113,10 @@ TEST_F(LiveDeviceTest, ServesTheHomeScreenAndLeavesNoProcessBehindOnInterrupt) {
     LiveDeviceProcess live(device);
     const json state = live.get("/api/state");
     EXPECT_EQ(state["model"], json::parse(R"({"name": "small", "width": 320.0, "height": 568.0, "scale": 2.0})"));
+    // The simulator and its hosts are of the kind this test program is built as.
+    EXPECT_EQ(state["kind"]["pointerBits"], 8 * sizeof(void*));
+    EXPECT_EQ(state["kind"]["cgfloat"], floatCoordinates ? "float" : "double");
+    EXPECT_EQ(state["kind"]["arch"] == "armhf", sizeof(void*) == 4) << state["kind"];
     EXPECT_EQ(state["foreground"], "SpringBoard");
     ASSERT_EQ(state["processes"].size(), 1u);
     EXPECT_EQ(state["processes"][0]["starts"], 1);
