@@ -70,12 +70,13 @@ export class Screen {
   // builds on the one before), then tells the device, which keeps at most two
   // on their way.
   show(buffer) {
-    this.drawing = this.drawing.then(() => this.draw(buffer));
+    const connection = this.connection;
+    this.drawing = this.drawing.then(() => this.draw(buffer, connection));
     return this.drawing;
   }
 
-  async draw(buffer) {
-    const connection = this.connection;
+  // `connection`: the one the update came on.
+  async draw(buffer, connection) {
     let update = null;
     try {
       update = ScreenUpdateReader.read(buffer);
