@@ -19,7 +19,7 @@
 // From the page, JSON text:
 //   {"type": "touch", "id": N, "phase": P, "x": X, "y": Y}   a touch, as POST /api/touch takes it
 //   {"type": "home", "id": N}                                 the home button
-//   {"type": "drawn", "sequence": S}                          the page drew the screen update S
+//   {"type": "drawn", "sequence": S}                          the page drew the screen update S, and those before it
 // An id is the page's own number for the answer, a whole number up to 2^53.
 //
 // To the page, binary: screen updates (ScreenUpdateMessage). And JSON text,

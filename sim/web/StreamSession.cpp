@@ -98,10 +98,12 @@ void StreamSession::handle(const std::string& text) {
         return sendText(StreamMessages::refused(e.what(), idOf(text)));
     }
     if (message.kind != StreamMessages::FromPage::Kind::drawn) return queue(message);
-    if (!awaitingDrawn_ || message.sequence != screen_)
+    const auto drawn = std::find(undrawn_.begin(), undrawn_.end(), message.sequence);
+    if (drawn == undrawn_.end())
         return sendText(
             StreamMessages::refused("no screen update " + std::to_string(message.sequence) + " waits to be drawn"));
-    awaitingDrawn_ = false;
+    // The page draws the updates in the order they came: those before it were drawn too.
+    undrawn_.erase(undrawn_.begin(), drawn + 1);
     updateScreen();
 }
 
@@ -160,7 +162,8 @@ void StreamSession::sendText(const json& message) {
 
 void StreamSession::write() {
     // Text waits while a screen update is being made, which then goes first.
-    if (writing_ || encoding_ || outgoing_.empty() || !open_) return;
+    if (writing_ || outgoing_.empty() || !open_) return;
+    if (encoding_ && !outgoing_.front().binary) return;
     writing_ = true;
     const Outgoing& next = outgoing_.front();
     socket_.binary(next.binary);
@@ -177,7 +180,8 @@ void StreamSession::write() {
 }
 
 void StreamSession::updateScreen() {
-    if (!open_ || awaitingDrawn_ || encoding_ || context_.device.screenSequence() == screen_) return;
+    if (!open_ || undrawn_.size() >= maximumUndrawn || encoding_ || context_.device.screenSequence() == screen_)
+        return;
     encoding_ = true;
     context_.encoder.update(screen_, [self = shared_from_this()](ScreenEncoder::Bytes message, std::uint64_t sequence) {
         self->encoding_ = false;
@@ -191,9 +195,13 @@ void StreamSession::updateScreen() {
             return self->write();
         }
         self->screen_ = sequence;
-        self->awaitingDrawn_ = true;
-        const auto next = self->outgoing_.begin() + (self->writing_ ? 1 : 0);
+        self->undrawn_.push_back(sequence);
+        // After the updates already waiting, which the page needs first.
+        auto next = self->outgoing_.begin() + (self->writing_ ? 1 : 0);
+        while (next != self->outgoing_.end() && next->binary) ++next;
         self->outgoing_.insert(next, {true, std::move(message)});
+        // The screen may have moved on while this encoded: the next goes at once.
+        self->updateScreen();
         self->write();
     });
 }

@@ -18,13 +18,17 @@
 // GET /api/stream: the page's WebSocket, on the event loop. Everything live
 // goes over it; its messages are declared in StreamMessages.
 //
-// Screen updates: each brings the page from the picture it has to the
-// screen's latest. At most one is on its way at a time: the next goes once
-// the page says it drew this one ("drawn"), made from whatever the screen
-// shows by then, so a slow page skips pictures instead of queueing them. A
-// screen update goes out ahead of the text that came while it was being made
-// (a touch's answer among it): the browser takes a stream's messages one
-// after another, and the picture is what the person at the page waits for.
+// Screen updates: each brings the page from the picture the update before it
+// brought to the screen's latest, so the page draws them all, in order. Up to
+// two are on their way at a time (sent, and not yet said drawn with "drawn",
+// which names the latest drawn and counts for those before it): the next is
+// made and sent while the page still draws the last, so a frame does not wait
+// for the round trip of the one before. Past two, the next waits for a
+// "drawn" and is made from whatever the screen shows by then, so a slow page
+// skips pictures instead of queueing them. A screen update goes out ahead of
+// the text that came while it was being made (a touch's answer among it): the
+// browser takes a stream's messages one after another, and the picture is
+// what the person at the page waits for.
 //
 // Touches and home go to the device one at a time, in order; moves that come
 // while the device is busy merge into the latest one.
@@ -38,6 +42,7 @@ public:
     static constexpr std::size_t maximumPendingText = 1024 * 1024;
     static constexpr std::size_t maximumWaitingActions = 32;
     static constexpr std::size_t snapshotLogLines = 500;
+    static constexpr std::size_t maximumUndrawn = 2;
 
     using Request = boost::beast::http::request<boost::beast::http::string_body>;
 
@@ -80,7 +85,7 @@ private:
     std::deque<StreamMessages::FromPage> actions_;
     bool acting_ = false;
 
-    std::uint64_t screen_ = 0;   // the sequence of the last update sent
-    bool awaitingDrawn_ = false;  // until the page drew it
+    std::uint64_t screen_ = 0;             // the sequence of the last update sent
+    std::deque<std::uint64_t> undrawn_;     // the sequences sent and not yet drawn, oldest first
     bool encoding_ = false;
 };

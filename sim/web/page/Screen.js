@@ -21,6 +21,7 @@ export class Screen {
     this.model = null;
     this.framesShown = 0;
     this.shown = 0; // the sequence of the last update drawn
+    this.drawing = Promise.resolve(); // the update being drawn; draw never rejects
     this.draws = []; // [{sequence, at}] of the last updates drawn
     this.pointer = null;
     // Touches carry ids; the device answers them in order, and a move merged
@@ -65,9 +66,17 @@ export class Screen {
     this.release = null;
   }
 
-  // Draws a screen update, then tells the device, which sends the next one only then.
-  async show(buffer) {
+  // Draws a screen update once those that came before it are drawn (each
+  // builds on the one before), then tells the device, which keeps at most two
+  // on their way.
+  show(buffer) {
     const connection = this.connection;
+    this.drawing = this.drawing.then(() => this.draw(buffer, connection));
+    return this.drawing;
+  }
+
+  // `connection`: the one the update came on.
+  async draw(buffer, connection) {
     let update = null;
     try {
       update = ScreenUpdateReader.read(buffer);

@@ -1,11 +1,12 @@
 // The device's WebSocket (/api/stream), held by a worker (StreamWorker.js) and
 // opened again by it after a drop: soon at first, then every two seconds at
 // most. Text messages are JSON; binary ones are screen updates, which the
-// page's animation frames take from the shared mailbox as soon as they are
-// there (takeUpdate), and which come as onUpdate otherwise.
-export class Stream {
-  static mailboxBytes = 1024 * 1024;
+// page's animation frames take from the shared mailbox (UpdateMailbox.js) as
+// soon as they are there (deliverUpdate), and which come as onUpdate
+// otherwise, in the order they came either way.
+import { UpdateMailbox } from './UpdateMailbox.js';
 
+export class Stream {
   constructor(path, { onOpen, onClose, onMessage, onUpdate }) {
     const url = new URL(path, window.location.href);
     url.protocol = url.protocol === 'https:' ? 'wss:' : 'ws:';
@@ -16,9 +17,8 @@ export class Stream {
     // server makes it; without it, updates come as messages only.
     let shared = null;
     if (window.crossOriginIsolated && typeof SharedArrayBuffer === 'function')
-      shared = new SharedArrayBuffer(16 + Stream.mailboxBytes);
-    this.mailbox = shared ? { control: new Int32Array(shared, 0, 4), bytes: new Uint8Array(shared, 16) } : null;
-    this.taken = 0; // the mailbox's updates taken so far
+      shared = UpdateMailbox.memory();
+    this.mailbox = shared ? new UpdateMailbox(shared) : null;
     this.worker = new Worker(new URL('./StreamWorker.js', import.meta.url), { type: 'module' });
     this.worker.addEventListener('message', ({ data }) => this.received(data));
     this.worker.postMessage({ kind: 'start', url: url.href, mailbox: shared });
@@ -54,30 +54,19 @@ export class Stream {
       this.deliverUpdate();
       break;
     case 'update':
+      // The updates that found room in the mailbox came before this one.
+      this.deliverUpdate();
       if (this.open && data.connection === this.connection) this.handlers.onUpdate(data.buffer);
       break;
     }
   }
 
-  // The screen update waiting in the mailbox, copied out; null when there is
-  // none not taken yet, or it came on a connection the page no longer has.
-  takeUpdate() {
-    if (!this.mailbox) return null;
-    const count = Atomics.load(this.mailbox.control, 0);
-    if (count === this.taken) return null;
-    // One of a connection whose opening the page has not heard of yet waits for it.
-    const connection = Atomics.load(this.mailbox.control, 2);
-    if (connection > this.connection) return null;
-    this.taken = count;
-    if (!this.open || connection !== this.connection) return null;
-    const length = Atomics.load(this.mailbox.control, 1);
-    return this.mailbox.bytes.slice(0, length).buffer;
-  }
-
-  // Hands the waiting update, if any, to onUpdate.
+  // Hands the updates waiting in the mailbox, oldest first, to onUpdate; those
+  // of a connection the page no longer has are dropped.
   deliverUpdate() {
-    const buffer = this.takeUpdate();
-    if (buffer) this.handlers.onUpdate(buffer);
+    if (!this.mailbox) return;
+    for (let update; (update = this.mailbox.take(this.connection));)
+      if (this.open && update.connection === this.connection) this.handlers.onUpdate(update.buffer);
   }
 
   // Sends a message; false when the stream is not open.

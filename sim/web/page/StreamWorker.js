@@ -12,10 +12,10 @@
 // To the page: {kind: 'open', connection}, {kind: 'close'},
 // {kind: 'text', text}, {kind: 'mailbox'} and {kind: 'update', connection, buffer}.
 //
-// The mailbox: Int32 [0] counts the updates put in, [1] is the length of the
-// last one, [2] the connection it came on; its bytes follow at offset 16. The
-// device sends the next update only once the page has drawn this one, so it is
-// never written while the page reads it.
+// An update that finds no room in the mailbox (UpdateMailbox.js) goes as a
+// message; the page takes the mailbox's first, so the order holds.
+import { UpdateMailbox } from './UpdateMailbox.js';
+
 const firstRetryMs = 250;
 const longestRetryMs = 2000;
 
@@ -28,7 +28,7 @@ let retryMs = firstRetryMs;
 self.addEventListener('message', ({ data }) => {
   if (data.kind === 'start') {
     url = data.url;
-    if (data.mailbox) mailbox = { control: new Int32Array(data.mailbox, 0, 4), bytes: new Uint8Array(data.mailbox, 16) };
+    if (data.mailbox) mailbox = new UpdateMailbox(data.mailbox);
     connect();
   } else if (data.kind === 'send' && socket?.readyState === WebSocket.OPEN) {
     socket.send(data.text);
@@ -49,12 +49,7 @@ function connect() {
       self.postMessage({ kind: 'text', text: event.data });
       return;
     }
-    const bytes = new Uint8Array(event.data);
-    if (mailbox && bytes.length <= mailbox.bytes.length) {
-      mailbox.bytes.set(bytes);
-      Atomics.store(mailbox.control, 1, bytes.length);
-      Atomics.store(mailbox.control, 2, connection);
-      Atomics.add(mailbox.control, 0, 1);
+    if (mailbox?.put(new Uint8Array(event.data), connection)) {
       self.postMessage({ kind: 'mailbox' });
     } else {
       self.postMessage({ kind: 'update', connection, buffer: event.data }, [event.data]);

@@ -339,6 +339,73 @@ TEST_F(DeviceServerTest, ATouchsPictureGoesOutBeforeItsAnswer) {
     EXPECT_EQ(live.get("/api/state")["foreground"], "SpringBoard");
 }
 
+// Two screen updates may be on their way to the page, so the next is made and
+// sent while the page still draws the last; a page that draws nothing is sent
+// no more than two however often the screen changes, and one that says it drew
+// them gets the screen's latest.
+TEST_F(DeviceServerTest, AtMostTwoScreenUpdatesAreOnTheirWayToAPageThatHasNotDrawnThem) {
+    LiveDeviceProcess live(makeDevice());
+    StreamClient stream(live.port(), live.token());
+    ASSERT_TRUE(stream.readUntil("snapshot"));
+    using Kind = StreamClient::Message::Kind;
+    std::vector<Update> updates;
+    // Reads until the answer to `id`, keeping the updates that come meanwhile;
+    // false when the stream closed, went quiet or brought an unreadable update.
+    const auto readUntilAnswer = [&](int id) {
+        for (;;) {
+            auto message = stream.read(20s);
+            if (message.kind != Kind::binary && message.kind != Kind::text) return false;
+            if (message.kind == Kind::binary) {
+                auto update = Update::read(message.bytes);
+                if (!update) return false;
+                updates.push_back(std::move(*update));
+            } else if (message.json().value("type", "") == "answer" && message.json().value("id", 0) == id) {
+                return true;
+            }
+        }
+    };
+    int id = 0;
+    // Gives the device time to send what it would, then reads up to the answer
+    // of a move with no touch down, which changes nothing.
+    const auto settle = [&] {
+        std::this_thread::sleep_for(300ms);
+        return stream.send({{"type", "touch"}, {"id", ++id}, {"phase", "moved"}, {"x", 1}, {"y", 1}}) && readUntilAnswer(id);
+    };
+    // The Clock icon pressed and released again and again: each touch changes
+    // the picture, and none is said drawn.
+    for (int i = 0; i < 6; ++i)
+        for (const char* phase : {"began", "ended"}) {
+            ASSERT_TRUE(stream.send({{"type", "touch"}, {"id", ++id}, {"phase", phase}, {"x", 120}, {"y", 70}}));
+            ASSERT_TRUE(readUntilAnswer(id)) << phase;
+        }
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(updates.size(), 2u) << "the second update did not wait for the first to be drawn, or never came";
+    EXPECT_LT(updates[0].sequence, updates[1].sequence);
+    const std::uint64_t latest = live.get("/api/state")["screen"].get<std::uint64_t>();
+    EXPECT_LT(updates[1].sequence, latest) << "the touches did not change the picture after the second update";
+
+    // The first drawn: one more comes, from where the second left off.
+    ASSERT_TRUE(stream.send({{"type", "drawn"}, {"sequence", updates[0].sequence}}));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(updates.size(), 3u);
+    EXPECT_EQ(updates[2].sequence, latest);
+    // A drawn for an update already counted as drawn is refused, and changes nothing.
+    ASSERT_TRUE(stream.send({{"type", "drawn"}, {"sequence", updates[0].sequence}}));
+    const auto refused = stream.readUntil("error");
+    ASSERT_TRUE(refused);
+    // The last drawn counts for the one before it: nothing is left on its way,
+    // and the next two changes of the screen come at once, each on its own.
+    ASSERT_TRUE(stream.send({{"type", "drawn"}, {"sequence", updates[2].sequence}}));
+    for (const char* phase : {"began", "ended"}) {
+        ASSERT_TRUE(stream.send({{"type", "touch"}, {"id", ++id}, {"phase", phase}, {"x", 120}, {"y", 70}}));
+        ASSERT_TRUE(readUntilAnswer(id)) << phase;
+    }
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(updates.size(), 5u);
+    EXPECT_LT(updates[3].sequence, updates[4].sequence);
+    EXPECT_EQ(updates[4].sequence, live.get("/api/state")["screen"].get<std::uint64_t>());
+}
+
 TEST_F(DeviceServerTest, AHundredStreamClientsAllHearOneChange) {
     LiveDeviceProcess live(makeDevice());
     constexpr int clients = 100;
