@@ -22,6 +22,7 @@ device_targets=(quorvel-sim SpringBoard Preferences killall Quorvel QuorvelSetti
 device_build_minutes_on_two_cores=6
 all_build_minutes_on_two_cores=16
 cross_build_minutes_on_two_cores=16
+cross_labelled_build_minutes_on_two_cores=12
 
 stages_begin() {
   stage_count=$1
@@ -81,6 +82,12 @@ install_packages() {
 install_cross_packages() {
   stage "installing the cross compiler, the $1 libraries and the emulator"
   scripts/setup.sh --arch "$1"
+}
+
+build_cross_labelled_tests() {
+  stage "building for $1 the tests that run under emulation in CI (about $(minutes_here $cross_labelled_build_minutes_on_two_cores) minutes on $(nproc) cores the first time)"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" --target labelled_tests
 }
 
 build_cross() {
