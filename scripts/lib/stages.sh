@@ -23,6 +23,7 @@ device_build_minutes_on_two_cores=6
 all_build_minutes_on_two_cores=16
 cross_build_minutes_on_two_cores=16
 cross_device_build_minutes_on_two_cores=6
+cross_labelled_build_minutes_on_two_cores=12
 
 stages_begin() {
   stage_count=$1
@@ -88,6 +89,12 @@ build_cross_device_targets() {
   stage "building the simulator for $1 (about $(minutes_here $cross_device_build_minutes_on_two_cores) minutes on $(nproc) cores the first time)"
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" --target "${device_targets[@]}"
+}
+
+build_cross_labelled_tests() {
+  stage "building for $1 the tests that run under emulation in CI (about $(minutes_here $cross_labelled_build_minutes_on_two_cores) minutes on $(nproc) cores the first time)"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" --target labelled_tests
 }
 
 build_cross() {

@@ -108,10 +108,7 @@ void FlowCommand::run(std::ostream& out, std::ostream& err) {
                                                      : FlowDevice::inFolder(deviceFolder_, flow->device, log.get());
             result = FlowRunner(*device, options, print).run(*flow);
         } catch (const std::exception& e) {
-            FlowStepResult start;
-            start.outcome = FlowStepResult::Outcome::failed;
-            start.label = "the device starts";
-            start.detail = e.what();
+            const FlowStepResult start = FlowStepResult::failedBefore("the device starts", e.what());
             print(start);
             result.failure = start;
             result.steps.push_back(start);

@@ -1,16 +1,12 @@
 #include "BatteryHistory.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <limits>
 #include <utility>
+
+#include "BoundedFile.h"
 
 namespace fs = std::filesystem;
 
@@ -145,35 +141,17 @@ BatteryHistory BatteryHistory::parse(std::string_view text, const std::string& n
 
 BatteryHistory BatteryHistory::read(const fs::path& file) {
     const std::string name = file.string();
-    // Without waiting on a FIFO, and a device or a folder is refused before it is read.
-    const int in = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0) throw Error(name + ": cannot open: " + std::strerror(errno));
-    struct stat status {};
-    if (fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(in);
-        throw Error(name + ": not a regular file");
-    }
-    if (static_cast<unsigned long long>(status.st_size) > maximumBytes) {
-        close(in);
-        throw Error(name + ": larger than " + sizeText(maximumBytes));
-    }
-    // The file may grow while it is read: one byte more than the limit is enough to tell.
-    std::string text(maximumBytes + 1, '\0');
-    std::size_t length = 0;
-    while (length < text.size()) {
-        const ssize_t got = ::read(in, text.data() + length, text.size() - length);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int error = errno;
-            close(in);
-            throw Error(name + ": cannot read: " + std::strerror(error));
+    try {
+        return parse(BoundedFile::read(file, maximumBytes), name);
+    } catch (const BoundedFile::Error& e) {
+        switch (e.problem) {
+        case BoundedFile::Problem::cannotOpen: throw Error(name + ": cannot open: " + e.what());
+        case BoundedFile::Problem::notRegularFile: throw Error(name + ": not a regular file");
+        case BoundedFile::Problem::tooLarge: throw Error(name + ": larger than " + sizeText(maximumBytes));
+        case BoundedFile::Problem::cannotRead: throw Error(name + ": cannot read: " + e.what());
         }
-        if (got == 0) break;
-        length += static_cast<std::size_t>(got);
+        throw;
     }
-    close(in);
-    text.resize(length);
-    return parse(text, name);
 }
 
 BatteryHistory::Piece BatteryHistory::pieceAt(double time) const {

@@ -1,24 +1,19 @@
 #include "FlowFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
 
+#include "BoundedFile.h"
 #include "DeviceClock.h"
 #include "DeviceModel.h"
 #include "FlowDevice.h"
@@ -31,36 +26,23 @@ namespace {
 
 using namespace FlowCommands;
 
-// The text of a file no larger than FlowFile::largestFile, read without
-// waiting on a FIFO; a folder or a device is refused before it is read.
+// The text of a flow file, or an error at the place that named it.
 std::string readText(const fs::path& file, const FlowPlace& from) {
-    const int in = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0) throw FlowFile::Error(from, "cannot open " + file.string() + ": " + std::strerror(errno));
-    struct stat status {};
-    if (fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(in);
-        throw FlowFile::Error(from, file.string() + " is not a regular file");
-    }
-    // The file may grow while it is read: one byte more than the limit is enough to tell.
-    std::string text(FlowFile::largestFile + 1, '\0');
-    std::size_t length = 0;
-    while (length < text.size()) {
-        const ssize_t got = ::read(in, text.data() + length, text.size() - length);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int error = errno;
-            close(in);
-            throw FlowFile::Error(from, "cannot read " + file.string() + ": " + std::strerror(error));
+    try {
+        return BoundedFile::read(file, FlowFile::largestFile);
+    } catch (const BoundedFile::Error& e) {
+        switch (e.problem) {
+        case BoundedFile::Problem::cannotOpen:
+            throw FlowFile::Error(from, "cannot open " + file.string() + ": " + e.what());
+        case BoundedFile::Problem::notRegularFile: throw FlowFile::Error(from, file.string() + " is not a regular file");
+        case BoundedFile::Problem::tooLarge:
+            throw FlowFile::Error(from, file.string() + " is larger than " +
+                                            std::to_string(FlowFile::largestFile / 1024) + " KiB; a flow file is a few KiB");
+        case BoundedFile::Problem::cannotRead:
+            throw FlowFile::Error(from, "cannot read " + file.string() + ": " + e.what());
         }
-        if (got == 0) break;
-        length += static_cast<std::size_t>(got);
+        throw;
     }
-    close(in);
-    if (length > FlowFile::largestFile)
-        throw FlowFile::Error(from, file.string() + " is larger than " + std::to_string(FlowFile::largestFile / 1024) +
-                                        " KiB; a flow file is a few KiB");
-    text.resize(length);
-    return text;
 }
 
 // A node's text as an error quotes it: on one line, cut short.

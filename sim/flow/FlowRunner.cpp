@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "Device.h"
 #include "DeviceModel.h"
@@ -50,6 +51,14 @@ bool sameSetting(const nlohmann::json& expected, const nlohmann::json& seen) {
 constexpr double settleSeconds = 10;
 
 }  // namespace
+
+FlowStepResult FlowStepResult::failedBefore(std::string label, std::string reason) {
+    FlowStepResult step;
+    step.outcome = Outcome::failed;
+    step.label = std::move(label);
+    step.detail = std::move(reason);
+    return step;
+}
 
 std::string FlowStepResult::text() const {
     char time[32] = "";

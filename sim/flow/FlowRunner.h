@@ -35,6 +35,9 @@ struct FlowStepResult {
     //                    reading: expected 0.57 ± 0.0005, seen 0.5
     // and each level deeper two spaces further in.
     std::string text() const;
+
+    // What stood before the first step and failed, e.g. "the device starts".
+    static FlowStepResult failedBefore(std::string label, std::string reason);
 };
 
 // What became of a flow.

@@ -62,11 +62,7 @@ void LiveFlowRun::run(const Flow& flow) {
         FlowRunner::Options options{artifacts_ / flow.file.stem(), artifacts_ / flow.file.stem(), false, &cancelled_};
         result = FlowRunner(*device, options, tellStep).run(flow);
     } catch (const std::exception& e) {
-        FlowStepResult failed;
-        failed.outcome = FlowStepResult::Outcome::failed;
-        failed.label = "the flow starts";
-        failed.detail = e.what();
-        tellStep(failed);
+        tellStep(FlowStepResult::failedBefore("the flow starts", e.what()));
         result.passed = false;
     }
     device_.events().post(

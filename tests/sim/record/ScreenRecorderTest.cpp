@@ -223,9 +223,13 @@ TEST_F(ScreenRecorderTest, ARunningClockPlaysAtItsOwnRate) {
     ASSERT_TRUE(eventually([&] { return device->screenSequence() > 0; }));
     ScreenRecorder recorder(*device);
     const double before = device->clock();
+    const std::uint64_t first = device->screenSequence();
     const fs::path file = recorder.start("fast", folder.root());
     const double started = device->clock();
+    // Two seconds, and until the status bar's minute has changed forty times:
+    // longer than two seconds on a busy or emulated device.
     std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(eventually([&] { return device->screenSequence() >= first + 40; }, 60s));
     const double stopping = device->clock();
     recorder.stop();
     const double after = device->clock();
