@@ -16,14 +16,15 @@
 device_targets=(quorvel-sim SpringBoard Preferences killall Quorvel QuorvelSettings QuorvelSettingsResources
   quorvel_web quorvel_recordings quorvel_flows)
 
-# Measured from a clean clone on 2 cores shared with other builds (load 5 to 9),
-# without ccache: 6 minutes for these targets (118 build steps), 10 more for the
-# rest (89). Much less when little changed or ccache has seen the sources.
-device_build_minutes_on_two_cores=6
-all_build_minutes_on_two_cores=16
-cross_build_minutes_on_two_cores=16
-cross_device_build_minutes_on_two_cores=6
-cross_labelled_build_minutes_on_two_cores=12
+# Compile time from a clean clone without ccache, in CPU seconds (the same on
+# a busy machine): 315 for these targets (63 build steps), 940 for everything
+# with the tests; two cores share it. A cross build compiles as much. When
+# ccache is installed, a clone whose sources it has seen builds in moments.
+device_build_minutes_on_two_cores=3
+all_build_minutes_on_two_cores=8
+cross_build_minutes_on_two_cores=8
+cross_device_build_minutes_on_two_cores=3
+cross_labelled_build_minutes_on_two_cores=6
 
 stages_begin() {
   stage_count=$1
