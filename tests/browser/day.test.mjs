@@ -164,6 +164,8 @@ test('the Lock button sleeps the device an hour: the bar keeps its reading until
   assert.equal(woken.lastReading, state.battery.current / state.battery.max);
   await eventually(async () => (await page.locator('#screen').getAttribute('data-locks')) === '1', 'the page saw the lock');
 
+  // The lock and the wake-up sample reach the chart as separate changes of
+  // the day: the chart is read once both are drawn.
   const chart = await eventually(async () =>
     page.evaluate(() => {
       const lock = document.querySelector('#day svg rect.locked');
@@ -172,9 +174,8 @@ test('the Lock button sleeps the device an hour: the bar keeps its reading until
       const samples = [...document.querySelectorAll('#day svg circle.sample[data-process="SpringBoard"]')].map((mark) =>
         Number(mark.getAttribute('cx')),
       );
-      return { from, to, samples };
-    }), 'the lock shaded in the Day panel');
+      return samples.some((x) => Math.abs(x - to) < 0.01) && { from, to, samples };
+    }), 'the lock shaded in the Day panel, with the wake-up sample at its end');
   assert.deepEqual(chart.samples.filter((x) => x > chart.from + 0.01 && x < chart.to - 0.01), [], 'no sample in the lock');
-  assert.ok(chart.samples.some((x) => Math.abs(x - chart.to) < 0.01), 'the wake-up sample at its end');
   assert.deepEqual(page.pageErrors, []);
 });
