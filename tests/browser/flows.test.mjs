@@ -135,7 +135,10 @@ test('a flow recorded on the page ends on the same screen, pixel for pixel, on a
   const file = path.join(folder, 'recorded.yaml');
   writeFileSync(file, `${flow.trim()}\n  - takeScreenshot: end\n`);
   const artifacts = path.join(folder, 'out');
-  await promisify(execFile)(simulator, ['flow', '--artifacts', artifacts, file]);
+  // A failed replay shows the flow's own lines: which step, and why.
+  await promisify(execFile)(simulator, ['flow', '--artifacts', artifacts, file]).catch((error) => {
+    throw new Error(`${error.message}${error.stdout}\n${flow}`);
+  });
   const replayed = readFileSync(path.join(artifacts, 'recorded', 'end.png'));
   assert.equal(await differentPixels(page, seen, replayed), 0, 'the replay ends on the screen the page showed');
 

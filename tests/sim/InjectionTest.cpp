@@ -80,7 +80,8 @@ TEST_F(InjectionTest, ALibraryThatCannotBeLoadedIsReported) {
 // name at load. The C++ library's own shared-pointer type names, which its
 // headers mark visible, are the only other names; built with the asan preset,
 // so are the type descriptions of function types, which the function-call
-// sanitizer emits visible.
+// sanitizer emits visible, and the bounds the linker gives the fuzzer's
+// coverage sections (__start___sancov_cntrs and the like).
 TEST(TweakLibraryTest, ExportsOnlyTheColourCategory) {
     auto symbols = runCommand({"/usr/bin/nm", "-DC", "--defined-only", QUORVEL_TWEAK_LIBRARY});
     ASSERT_EQ(symbols.exitCode, 0) << symbols.err;
@@ -94,7 +95,8 @@ TEST(TweakLibraryTest, ExportsOnlyTheColourCategory) {
         }
         const bool functionType = (name.starts_with("typeinfo for ") || name.starts_with("typeinfo name for ")) &&
                                   name.ends_with(")");
-        if (functionType) continue;
+        const bool coverageBounds = name.starts_with("__start___sancov_") || name.starts_with("__stop___sancov_");
+        if (functionType || coverageBounds) continue;
         EXPECT_NE(name.find("std::"), std::string::npos) << "exported: " << name;
     }
     EXPECT_GE(category, 2) << "add_colorWithRGBAHexString and add_RGBAHexString at least";
