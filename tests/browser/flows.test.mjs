@@ -12,7 +12,7 @@ import { after, before, test } from 'node:test';
 import { launchBrowser, openDevicePage } from './support/browser.mjs';
 import { LiveDevice, simulator } from './support/LiveDevice.mjs';
 import { center, drag, eventually, findView, tap } from './support/screen.mjs';
-import { tapText } from './support/steps.mjs';
+import { shown, tapText } from './support/steps.mjs';
 
 // The page knows which application is in front before the test taps it, as a
 // person sees the screen before touching it: the recorder resolves a tap
@@ -157,4 +157,27 @@ test('a flow recorded on the page ends on the same screen, pixel for pixel, on a
   assert.equal((await other.state()).foreground, 'Preferences');
   assert.deepEqual(page.pageErrors, []);
   assert.deepEqual(runner.pageErrors, []);
+});
+
+// The view tree is read as the finger goes down, and the tap waits for it: a
+// tap that opens a page is recorded by the text it touched, not by a text of
+// the page it opened, however slow the tree is to come.
+test('a tap is recorded by the text under the finger when the view tree comes late', async (t) => {
+  const device = await LiveDevice.start({ defaults: [['enabled', '-bool', 'true']] });
+  t.after(() => device.stop());
+  const page = await openDevicePage(browser, device);
+  await page.route('**/api/views?*', async (route) => {
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    await route.continue();
+  });
+
+  await page.click('#flow-record');
+  await tapTextShown(page, device, 'SpringBoard', 'Settings');
+  await tapTextShown(page, device, 'Preferences', 'Quorvel');
+  await shown(device, 'Preferences', 'Enabled');
+  await page.click('#flow-record');
+  await page.locator('#flow-yaml').waitFor({ state: 'visible' });
+  const steps = (await page.locator('#flow-yaml').innerText()).split('steps:\n')[1];
+  assert.equal(steps, '  - tapOn: "Settings"\n  - tapOn: "Quorvel"\n');
+  assert.deepEqual(page.pageErrors, []);
 });

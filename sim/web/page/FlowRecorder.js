@@ -59,9 +59,12 @@ export class FlowRecorder {
     this.foreground = process;
   }
 
-  // A touch the page sent: {phase, x, y} in screen points.
+  // A touch the page sent: {phase, x, y} in screen points. For a finger that
+  // went down, answers the promise of the view tree under it: the page holds
+  // the touches after it until the tree is read, or a tap could change the
+  // screen first and be recorded by a text it did not touch.
   touched({ phase, x, y }) {
-    if (!this.recording) return;
+    if (!this.recording) return undefined;
     if (phase === 'began') {
       this.gesture = {
         from: { x, y },
@@ -72,6 +75,7 @@ export class FlowRecorder {
         process: this.foreground,
         settings: this.settings,
       };
+      return this.gesture.tree;
     } else if (this.gesture && phase === 'moved') {
       this.gesture.to = { x, y };
       this.gesture.moves += 1;
@@ -88,6 +92,7 @@ export class FlowRecorder {
     } else if (phase === 'cancelled') {
       this.gesture = null;
     }
+    return undefined;
   }
 
   async tapStep(gesture) {

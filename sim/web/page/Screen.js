@@ -34,7 +34,12 @@ export class Screen {
     this.followingFrames = false;
     this.framesLeft = 0;
     // Told of each touch sent ({phase, x, y} in points) and of the home button.
+    // When onTouch answers with a promise, the touches after it wait for that
+    // promise before they go: the flow recorder reads the screen's view tree
+    // as a finger goes down, and the tap must not act before it has been read.
     this.onTouch = null;
+    this.touchesWaiting = []; // [{phase, point}] in the order they came
+    this.touchesHeldBy = null; // the promise they wait for
     this.onHome = null;
     this.listen();
   }
@@ -126,7 +131,7 @@ export class Screen {
 
   // The device handled a touch (or home) the page sent.
   answered(message) {
-    if (message.id >= this.lastSent) this.setSending(false);
+    if (message.id >= this.lastSent && this.touchesWaiting.length === 0) this.setSending(false);
     if (this.release && message.id === this.release.id) this.release.screen = Number(message.screen);
     this.measure();
   }
@@ -195,16 +200,38 @@ export class Screen {
   touch(phase, event) {
     const point = this.pointOf(event);
     this.showFinger(phase, point);
+    this.touchesWaiting.push({ phase, point });
+    this.setSending(true);
+    this.sendTouchesWaiting();
+  }
+
+  sendTouchesWaiting() {
+    while (!this.touchesHeldBy && this.touchesWaiting.length > 0) {
+      const { phase, point } = this.touchesWaiting.shift();
+      const hold = this.sendTouch(phase, point);
+      if (hold instanceof Promise) {
+        this.touchesHeldBy = hold;
+        const release = () => {
+          this.touchesHeldBy = null;
+          this.sendTouchesWaiting();
+        };
+        hold.then(release, release);
+      }
+    }
+  }
+
+  // Sends one touch; answers what onTouch answered (undefined when it was not sent).
+  sendTouch(phase, point) {
     const id = ++this.nextId;
     if (!this.stream?.send({ type: 'touch', id, phase, x: point.x, y: point.y })) {
       if (phase === 'began') this.onError('touch: no connection to the device; reconnecting…');
-      return;
+      return undefined;
     }
     this.lastSent = id;
     this.setSending(true);
     this.followFrames();
     if (phase === 'ended') this.release = { id, at: performance.now(), shownBefore: this.shown };
-    this.onTouch?.({ phase, x: point.x, y: point.y });
+    return this.onTouch?.({ phase, x: point.x, y: point.y });
   }
 
   // While a finger is down, touches are on their way, and a moment after, each
