@@ -29,7 +29,7 @@ DeviceLock::Span DeviceLock::lock(double seconds) {
     screen_.wake();
     const double now = clock_.now();
     events_.post(LockEvent{span.from, span.until});
-    events_.post(ClockEvent{now});
+    events_.post(ClockEvent{.clock = now});
     events_.post(DayEvent{now});
     if (!failures.empty()) throw LiveFailure(LiveFailure::Kind::hostNotAnswering, "the device woke, but " + failures);
     return span;

@@ -128,7 +128,7 @@ double LiveDevice::advanceClock(double seconds) {
     } catch (const DeviceError& e) {
         failures = e.what();
     }
-    events_.post(ClockEvent{clock_.now()});
+    events_.post(ClockEvent{.clock = clock_.now()});
     postDay();
     if (!failures.empty()) throw LiveFailure(LiveFailure::Kind::hostNotAnswering, "the clock moved, but " + failures);
     return clock_.now();
@@ -142,7 +142,7 @@ void LiveDevice::setClockRate(double rate) {
                               " device seconds a second");
     const std::string failures = failuresOf(hosts_->setClockRate(rate));
     battery_->clockChanged();
-    events_.post(ClockEvent{clock_.now(), rate});
+    events_.post(ClockEvent{.clock = clock_.now(), .rate = rate});
     postDay();
     if (!failures.empty())
         throw LiveFailure(LiveFailure::Kind::hostNotAnswering, "the clock's rate changed, but " + failures);

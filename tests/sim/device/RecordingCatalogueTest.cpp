@@ -51,7 +51,7 @@ TEST(RecordingCatalogueTest, OffersTheExamplesByNameThenTheHostsHistoriesAndNoth
     ASSERT_NE(catalogue.fileNamed("host/history-charge-BAT0.dat"), nullptr);
     EXPECT_EQ(*catalogue.fileNamed("host/history-charge-BAT0.dat"), folder.path("/upower/history-charge-BAT0.dat"));
     // Only the names offered: never a path, nor a file beside them.
-    for (const std::string name : {folder.path("/examples/working-day.dat").string(), std::string("notes.txt"),
+    for (const std::string& name : {folder.path("/examples/working-day.dat").string(), std::string("notes.txt"),
                                    std::string("../examples/working-day.dat"), std::string("")})
         EXPECT_EQ(catalogue.fileNamed(name), nullptr) << name;
 }
