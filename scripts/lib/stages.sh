@@ -17,14 +17,13 @@ device_targets=(quorvel-sim SpringBoard Preferences killall Quorvel QuorvelSetti
   quorvel_web quorvel_recordings quorvel_flows)
 
 # Compile time from a clean clone without ccache, in CPU seconds (the same on
-# a busy machine): 315 for these targets (63 build steps), 940 for everything
-# with the tests; two cores share it. A cross build compiles as much. When
-# ccache is installed, a clone whose sources it has seen builds in moments.
-device_build_minutes_on_two_cores=3
-all_build_minutes_on_two_cores=8
-cross_build_minutes_on_two_cores=8
-cross_device_build_minutes_on_two_cores=3
-cross_labelled_build_minutes_on_two_cores=6
+# a busy machine): 210 for these targets (64 build steps), 510 for everything
+# with the tests, about 400 for the tests labelled for the emulated runs; two
+# cores share it. A cross build compiles about as much. When ccache is
+# installed, a build folder made afresh builds in moments.
+device_build_minutes_on_two_cores=2
+all_build_minutes_on_two_cores=5
+labelled_build_minutes_on_two_cores=4
 
 stages_begin() {
   stage_count=$1
@@ -87,19 +86,19 @@ install_cross_packages() {
 }
 
 build_cross_device_targets() {
-  stage "building the simulator for $1 (about $(minutes_here $cross_device_build_minutes_on_two_cores) minutes on $(nproc) cores the first time)"
+  stage "building the simulator for $1 (about $(minutes_here $device_build_minutes_on_two_cores) minutes on $(nproc) cores the first time)"
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" --target "${device_targets[@]}"
 }
 
 build_cross_labelled_tests() {
-  stage "building for $1 the tests that run under emulation in CI (about $(minutes_here $cross_labelled_build_minutes_on_two_cores) minutes on $(nproc) cores the first time)"
+  stage "building for $1 the tests that run under emulation in CI (about $(minutes_here $labelled_build_minutes_on_two_cores) minutes on $(nproc) cores the first time)"
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" --target labelled_tests
 }
 
 build_cross() {
-  stage "building everything for $1, tests included (about $(minutes_here $cross_build_minutes_on_two_cores) minutes on $(nproc) cores the first time)"
+  stage "building everything for $1, tests included (about $(minutes_here $all_build_minutes_on_two_cores) minutes on $(nproc) cores the first time)"
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1"
 }
