@@ -156,32 +156,56 @@ try {
   console.log(`bytes the stream brought for one tap (press and release): median ${percentile(bytes, 0.5)} ` +
     `(min ${Math.min(...bytes)}, max ${Math.max(...bytes)})`);
 
-  // The colour wheel: a drag around it for two seconds, counting the screen
-  // updates the page draws meanwhile. The pointer moves at the display's rate,
-  // as a mouse does, without waiting for each move to be handled (which would
-  // make the driver's round trip the limit).
+  // The colour wheel: a drag around it for two seconds. The pointer moves
+  // twice in each display frame, as a mouse reporting at 125 Hz does, without
+  // waiting for each move to be handled (which would make the driver's round
+  // trip the limit): at the display's own rate, timer jitter in this driver
+  // leaves some frames without a move, and those could show nothing new
+  // however fast the device is. The page counts, on each of its animation
+  // frames, whether the screen shows a picture it did not show in the frame
+  // before; two pictures drawn in one frame count once, as the eye sees them.
   await tapText(page, device, 'Preferences', 'Bar colours');
   const wheel = await eventually(async () => findView(await device.views('Preferences'), (view) => view.class === 'ColorWheelView'), 'the colour wheel');
   const [wx, wy, ww, wh] = wheel.frame;
   const cx = box.x + wx + ww / 2, cy = box.y + wy + wh / 2, radius = Math.min(ww, wh) * 0.35;
   await page.mouse.move(cx + radius, cy);
   await page.mouse.down();
-  const framesBefore = Number(await page.locator('#screen').getAttribute('data-frames'));
+  await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const count = { frames: 0, changed: 0, shown: Number(canvas.dataset.frames), first: 0, last: 0, running: true };
+    window.dragCount = count;
+    const tick = (time) => {
+      if (!count.running) return;
+      if (count.frames === 0) count.first = time;
+      count.last = time;
+      count.frames += 1;
+      const shown = Number(canvas.dataset.frames);
+      if (shown !== count.shown) count.changed += 1;
+      count.shown = shown;
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
   const started = performance.now();
   let moves = 0;
   const sent = [];
   while (performance.now() - started < 2000) {
-    const angle = (moves / 40) * 2 * Math.PI;
+    const angle = (moves / 80) * 2 * Math.PI;
     sent.push(page.mouse.move(cx + radius * Math.cos(angle), cy + radius * Math.sin(angle)));
     ++moves;
-    await new Promise((resolve) => setTimeout(resolve, 1000 / 60));
+    await new Promise((resolve) => setTimeout(resolve, 1000 / 120));
   }
   await Promise.all(sent);
   const seconds = (performance.now() - started) / 1000;
-  const frames = Number(await page.locator('#screen').getAttribute('data-frames')) - framesBefore;
+  const count = await page.evaluate(() => {
+    window.dragCount.running = false;
+    return window.dragCount;
+  });
   await page.mouse.up();
-  console.log(`dragging on the colour wheel: ${(frames / seconds).toFixed(1)} frames a second shown ` +
-    `(${frames} frames, ${moves} pointer moves in ${seconds.toFixed(1)} s)`);
+  const frameSeconds = (count.last - count.first) / 1000;
+  console.log(`dragging on the colour wheel: ${(count.changed / frameSeconds).toFixed(1)} frames a second showed a new picture ` +
+    `(${count.changed} of ${count.frames} display frames in ${frameSeconds.toFixed(1)} s; ` +
+    `${moves} pointer moves in ${seconds.toFixed(1)} s)`);
 } finally {
   await browser.close();
   await device.stop();
