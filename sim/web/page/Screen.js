@@ -201,8 +201,9 @@ export class Screen {
     const point = this.pointOf(event);
     this.showFinger(phase, point);
     this.touchesWaiting.push({ phase, point });
-    this.setSending(true);
     this.sendTouchesWaiting();
+    // Touches held back are on their way too.
+    if (this.touchesWaiting.length > 0) this.setSending(true);
   }
 
   sendTouchesWaiting() {
