@@ -158,8 +158,12 @@ test('the Lock button sleeps the device an hour: the bar keeps its reading until
     const now = await device.state();
     return now.clock === 3900 && now;
   }, 'the clock an hour on');
-  // Eleven due times passed in the dark; the bar sampled once, as it woke.
-  const woken = await readBar();
+  // Eleven due times passed in the dark; the bar sampled once, as it woke. The
+  // home screen hears of the wake-up on its own, after the clock has moved.
+  const woken = await eventually(async () => {
+    const bar = await readBar();
+    return bar.drawCount > before.drawCount && bar;
+  }, 'the wake-up sample drawn');
   assert.equal(woken.drawCount, before.drawCount + 1);
   assert.equal(woken.lastReading, state.battery.current / state.battery.max);
   await eventually(async () => (await page.locator('#screen').getAttribute('data-locks')) === '1', 'the page saw the lock');
