@@ -118,6 +118,7 @@ std::optional<BatteryModel> BatteryController::model() const {
 }
 
 void BatteryController::keep(const std::optional<BatteryModel>& model) {
+    std::lock_guard keeping(keeping_);
     {
         std::lock_guard lock(mutex_);
         kept_ = keptForm(model);
@@ -128,13 +129,14 @@ void BatteryController::keep(const std::optional<BatteryModel>& model) {
 
 void BatteryController::keptChanged() {
     std::optional<BatteryModel> kept;
-    try {
-        kept = BatteryModelFile::read(device_);
-    } catch (const DeviceError& e) {
-        events_.log("quorvel-sim", getpid(), std::string("the battery model does not run: ") + e.what());
-        return;
-    }
     {
+        std::lock_guard keeping(keeping_);
+        try {
+            kept = BatteryModelFile::read(device_);
+        } catch (const DeviceError& e) {
+            events_.log("quorvel-sim", getpid(), std::string("the battery model does not run: ") + e.what());
+            return;
+        }
         std::lock_guard lock(mutex_);
         const nlohmann::json form = keptForm(kept);
         if (form == kept_ || stopping_) return;

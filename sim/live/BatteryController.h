@@ -102,6 +102,10 @@ private:
     // Held while the files change and the hosts hear of it, and through a clock
     // move, so the thread, a change and a move never write at once.
     std::mutex stepping_;
+    // Held while the model file is written with kept_, or read and compared
+    // with it: the watcher never reads the file between the two halves of a
+    // write made here and takes the file it replaces for someone else's.
+    std::mutex keeping_;
     mutable std::mutex mutex_;  // what follows
     std::condition_variable changed_;
     std::optional<BatteryModel> model_;
